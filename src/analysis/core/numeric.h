@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+// The engine's shared numeric rules: ties-to-even rounding, population deviations,
+// linearly interpolated percentiles, medians of even counts as the mean of the middle pair.
+namespace keenstack {
+
+/// Nearest integer, a tie going to the even neighbour (87.5 → 88, 86.5 → 86).
+double round_half_even(double value);
+/// round_half_even as an integer; the value must fit into a long long.
+long long round_half_even_int(double value);
+
+double mean(std::span<const float> values);
+double mean(std::span<const double> values);
+
+/// Population standard deviation (divisor N); 0.0 for an empty range. Accumulates in double.
+double population_std(std::span<const float> values);
+double population_std(std::span<const double> values);
+
+/// Median; an even count gives the mean of the two middle values; 0.0 when empty.
+double median(std::vector<double> values);
+
+/// Quantile q in 0 … 1 with linear interpolation between the closest ranks:
+/// position p = q · (n − 1), result v[⌊p⌋] + (p − ⌊p⌋) · (v[⌊p⌋ + 1] − v[⌊p⌋]). 0.0 when empty.
+double quantile(std::vector<double> values, double q);
+double quantile(std::span<const float> values, double q);
+/// Percentile in 0 … 100, the same rule as quantile.
+double percentile(std::vector<double> values, double percent);
+
+struct LineFit {
+    double offset = 0.0;
+    double slope = 0.0;
+};
+
+/// Ordinary least-squares line y = offset + slope · x; absent for fewer than two points
+/// or when all x are equal.
+std::optional<LineFit> least_squares_line(std::span<const double> x, std::span<const double> y);
+
+/// Linear interpolation of (xp, fp) at each x; xp increasing. Values left of xp[0] take fp[0],
+/// right of the last take its last value. Empty xp gives zeros.
+std::vector<double> interpolate(std::span<const double> x, std::span<const double> xp, std::span<const double> fp);
+
+} // namespace keenstack
