@@ -1,0 +1,495 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/core/image.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include <QFileInfo>
+
+#include "analysis/core/tiff_reader.h"
+#include "analysis/core/zoom.h"
+
+namespace keenstack {
+
+using detail::Axis;
+using detail::LuminanceLayout;
+using detail::Normalisation;
+using detail::SampleType;
+using detail::Series;
+using detail::SeriesReader;
+using detail::TiffError;
+using detail::TiffFile;
+
+namespace {
+
+// The largest plane the engine builds: 4 GB of floats.
+constexpr std::uint64_t MAX_PLANE_PIXELS = std::uint64_t{1} << 30;
+
+// Name tokens in the order they are tested: "drizzle3" would also match "drizzle30".
+constexpr std::array<std::pair<const char*, double>, 8> DRIZZLE_TOKENS = {{
+    {"drizzle30", 3.0},
+    {"drizzle3.0", 3.0},
+    {"drizzle15", 1.5},
+    {"drizzle1.5", 1.5},
+    {"drizzle20", 2.0},
+    {"drizzle2.0", 2.0},
+    {"drizzle3", 3.0},
+    {"drizzle2", 2.0},
+}};
+
+/// A stored IEEE 754 half-precision float.
+struct Half {
+    std::uint16_t bits;
+};
+
+float to_float(Half half) {
+    const std::uint32_t sign = static_cast<std::uint32_t>(half.bits & 0x8000U) << 16U;
+    const std::uint32_t exponent = (half.bits >> 10U) & 0x1FU;
+    const std::uint32_t mantissa = half.bits & 0x3FFU;
+    if (exponent == 0) {
+        // Zero or subnormal: mantissa · 2^−24, exact in a float.
+        const float magnitude = static_cast<float>(mantissa) * 0x1p-24F;
+        return sign != 0 ? -magnitude : magnitude;
+    }
+    // Rebias the exponent from 15 to 127; infinity and NaN keep the all-ones exponent.
+    const std::uint32_t wide_exponent = exponent == 0x1FU ? 0xFFU : exponent + 112U;
+    return std::bit_cast<float>(sign | wide_exponent << 23U | mantissa << 13U);
+}
+
+template <typename T> float to_float(T value) { return static_cast<float>(value); }
+double to_double(Half half) { return static_cast<double>(to_float(half)); }
+template <typename T> double to_double(T value) { return static_cast<double>(value); }
+
+template <typename T> T load(const std::byte* bytes) {
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+/// Calls f with a value of the C++ type that holds one stored sample.
+template <typename F> void with_stored_type(SampleType type, F&& f) {
+    using Kind = SampleType::Kind;
+    switch (type.kind) {
+    case Kind::unsigned_integer:
+        switch (type.bits) {
+        case 8: return f(std::uint8_t{});
+        case 16: return f(std::uint16_t{});
+        case 32: return f(std::uint32_t{});
+        default: return f(std::uint64_t{});
+        }
+    case Kind::signed_integer:
+        switch (type.bits) {
+        case 8: return f(std::int8_t{});
+        case 16: return f(std::int16_t{});
+        case 32: return f(std::int32_t{});
+        default: return f(std::int64_t{});
+        }
+    case Kind::floating:
+        switch (type.bits) {
+        case 16: return f(Half{});
+        case 32: return f(float{});
+        default: return f(double{});
+        }
+    }
+}
+
+/// Sum in double over eight lanes, so the additions need not wait for each other.
+double sum_in_double(std::span<const float> values) {
+    std::array<double, 8> lanes{};
+    std::size_t i = 0;
+    for (; i + lanes.size() <= values.size(); i += lanes.size()) {
+        for (std::size_t k = 0; k < lanes.size(); ++k) {
+            lanes[k] += static_cast<double>(values[i + k]);
+        }
+    }
+    double sum = 0.0;
+    for (; i < values.size(); ++i) {
+        sum += static_cast<double>(values[i]);
+    }
+    for (const double lane : lanes) {
+        sum += lane;
+    }
+    return sum;
+}
+
+/// Widens [lo, hi] to the values; NaN fails both comparisons and is ignored.
+void include_range(std::span<const float> values, float& lo, float& hi) {
+    for (const float v : values) {
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+}
+
+/// The display copy of a plane (see _make_preview), made from its rows as they are finished.
+class PreviewMaker {
+public:
+    PreviewMaker(int width, int height, int max_edge) {
+        const int edge = std::max(width, height);
+        if (edge > max_edge) {
+            scale_ = static_cast<double>(max_edge) / static_cast<double>(edge);
+            zoom_.emplace(width, height, scale_, 1);
+        }
+    }
+
+    void push(const float* row) {
+        if (zoom_) {
+            zoom_->push(row);
+        }
+    }
+
+    /// (preview, scale); `plane` is the plane the rows belong to, its own preview when small.
+    std::pair<Plane, double> finish(const Plane& plane) && {
+        if (!zoom_) {
+            return {plane, 1.0};
+        }
+        return {std::move(*zoom_).finish(), scale_};
+    }
+
+private:
+    double scale_ = 1.0;
+    std::optional<RowZoom> zoom_;
+};
+
+/// Coordinates of one stored sample in the series.
+struct Position {
+    int page = 0;
+    int sample = 0;
+    int row = 0;
+    int column = 0;
+};
+
+Position position_of(const LuminanceLayout& layout, int i, int j, int channel) {
+    Position position;
+    const auto place = [&position](Axis::Kind kind, int index) {
+        switch (kind) {
+        case Axis::Kind::page: position.page = index; break;
+        case Axis::Kind::sample: position.sample = index; break;
+        case Axis::Kind::row: position.row = index; break;
+        case Axis::Kind::column: position.column = index; break;
+        }
+    };
+    place(layout.rows.kind, i);
+    place(layout.columns.kind, j);
+    if (layout.colour) {
+        place(layout.colour->kind, channel);
+    }
+    return position;
+}
+
+const std::byte* sample_at(SeriesReader& reader, const Position& at) {
+    const Series& series = reader.series();
+    const int plane = series.planar ? at.sample : 0;
+    const auto in_row = series.planar ? static_cast<std::size_t>(at.column)
+                                      : static_cast<std::size_t>(at.column) * static_cast<std::size_t>(series.samples) +
+                                            static_cast<std::size_t>(at.sample);
+    return reader.row(at.page, plane, at.row) + in_row * series.sample_bytes();
+}
+
+/// Samples from one plane column to the next within a stored row; 0 when neighbouring plane
+/// columns lie in different rows, pages or sample planes.
+std::size_t column_stride(const LuminanceLayout& layout, const Series& series) {
+    switch (layout.columns.kind) {
+    case Axis::Kind::column: return series.planar ? 1 : static_cast<std::size_t>(series.samples);
+    case Axis::Kind::sample: return series.planar ? 0 : 1;
+    default: return 0;
+    }
+}
+
+/// Leading pages of the series the plane reads.
+int pages_used(const LuminanceLayout& layout) {
+    if (layout.rows.kind == Axis::Kind::page) {
+        return layout.rows.length;
+    }
+    if (layout.columns.kind == Axis::Kind::page) {
+        return layout.columns.length;
+    }
+    if (layout.colour && layout.colour->kind == Axis::Kind::page) {
+        return std::min(layout.colour->length, 3);
+    }
+    return 1;
+}
+
+struct Decoded {
+    Plane plane;
+    double sum = 0.0; ///< of the normalised values
+    int bit_depth = 0;
+};
+
+/// Builds the normalised luminance plane in one pass over the stored rows it needs, a run of
+/// plane columns at a time while the run is in cache: weighting of the colours, conversion to
+/// 32-bit floats and, for integer types, normalisation and the running sum. Floating-point data
+/// are normalised by their own range, which is known only at the end: they get a second pass.
+/// Each finished row goes to `row_done` while it is still in cache.
+Decoded decode_luminance(SeriesReader& reader, const LuminanceLayout& layout,
+                         const std::function<void(const float*)>& row_done) {
+    const Series& series = reader.series();
+    const int rows = layout.rows.length;
+    const int columns = layout.columns.length;
+    if (static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns) > MAX_PLANE_PIXELS) {
+        throw TiffError(QStringLiteral("Bild zu groß: %1 × %2 px").arg(columns).arg(rows));
+    }
+    PlaneWriter writer(columns, rows);
+    const bool integer = series.type.kind != SampleType::Kind::floating;
+    const Normalisation integer_rule = detail::_normalisation(series.type);
+    const std::size_t stride = column_stride(layout, series);
+    const int run = stride > 0 ? columns : 1;
+    const int channels = layout.colour ? 3 : 1;
+    double sum = 0.0;
+    float lo = std::numeric_limits<float>::infinity();
+    float hi = -lo;
+
+    with_stored_type(series.type, [&](auto stored) {
+        using Stored = decltype(stored);
+        const std::size_t step = stride * sizeof(Stored);
+        const auto& w = detail::_LUMA_WEIGHTS;
+        std::array<const std::byte*, 3> source{};
+        for (int i = 0; i < rows; ++i) {
+            float* row = writer.row(i);
+            for (int j = 0; j < columns; j += run) {
+                for (int c = 0; c < channels; ++c) {
+                    source[static_cast<std::size_t>(c)] = sample_at(reader, position_of(layout, i, j, c));
+                }
+                const std::span<float> values(row + j, static_cast<std::size_t>(run));
+                if (channels == 1) {
+                    for (std::size_t k = 0; k < values.size(); ++k) {
+                        values[k] = to_float(load<Stored>(source[0] + k * step));
+                    }
+                } else {
+                    for (std::size_t k = 0; k < values.size(); ++k) {
+                        const std::size_t at = k * step;
+                        values[k] = static_cast<float>(w[0] * to_double(load<Stored>(source[0] + at)) +
+                                                       w[1] * to_double(load<Stored>(source[1] + at)) +
+                                                       w[2] * to_double(load<Stored>(source[2] + at)));
+                    }
+                }
+                if (integer) {
+                    sum += detail::_normalise(values, integer_rule);
+                } else {
+                    include_range(values, lo, hi);
+                }
+            }
+            if (integer) {
+                row_done(row);
+            }
+        }
+    });
+
+    const Normalisation rule = integer ? integer_rule : detail::_normalisation(series.type, lo, hi);
+    if (!integer) {
+        for (int i = 0; i < rows; ++i) {
+            sum += detail::_normalise({writer.row(i), static_cast<std::size_t>(columns)}, rule);
+            row_done(writer.row(i));
+        }
+    }
+    return {std::move(writer).finish(), sum, rule.bit_depth};
+}
+
+} // namespace
+
+AnalysisError::AnalysisError(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+Rect Rect::clipped(int width, int height) const {
+    const int side = std::max(8, std::min({size, width, height}));
+    return {std::clamp(x, 0, std::max(0, width - side)), std::clamp(y, 0, std::max(0, height - side)), side};
+}
+
+std::pair<int, int> peek_size(const QString& path) {
+    try {
+        TiffFile file(path);
+        std::vector<Axis> axes = detail::read_series(file).axes();
+        std::erase_if(axes, [](const Axis& axis) { return axis.length <= 4; });
+        if (axes.size() < 2) {
+            return {0, 0};
+        }
+        return {axes.back().length, axes[axes.size() - 2].length};
+    } catch (const TiffError&) {
+        return {0, 0};
+    }
+}
+
+LoadedImage load_image(const QString& path, std::optional<int> reference_width) {
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        throw AnalysisError(QStringLiteral("Datei nicht gefunden: %1").arg(path));
+    }
+    LoadedImage image;
+    image.path = path;
+    image.name = info.fileName();
+    Decoded decoded;
+    std::optional<PreviewMaker> preview;
+    try {
+        TiffFile file(path);
+        Series series = detail::read_series(file);
+        const std::vector<Axis> axes = series.axes();
+        if (std::any_of(axes.begin(), axes.end(), [](const Axis& axis) { return axis.length == 0; })) {
+            throw AnalysisError(QStringLiteral("Datei enthält keine Bilddaten."));
+        }
+        const LuminanceLayout layout = detail::_to_luminance(axes);
+        for (int page = 0; page < pages_used(layout); ++page) {
+            detail::check_page_data(file, series, series.pages[static_cast<std::size_t>(page)]);
+        }
+        if (std::min(layout.rows.length, layout.columns.length) < detail::_MIN_SIDE) {
+            throw AnalysisError(QStringLiteral("Bild ist zu klein für eine sinnvolle Messung (min. 32 px)."));
+        }
+        image.channels = layout.channels;
+        image.dtype = series.type.name();
+        std::tie(image.drizzle_factor, image.drizzle_source) =
+            detail::_detect_drizzle(image.name, layout.columns.length, reference_width);
+        // A plane that stays as it is gets its display copy while it is decoded.
+        if (image.drizzle_factor <= 1.0) {
+            preview.emplace(layout.columns.length, layout.rows.length, detail::_PREVIEW_MAX_EDGE);
+        }
+        SeriesReader reader(path, std::move(file), std::move(series));
+        decoded = decode_luminance(reader, layout, [&preview](const float* row) {
+            if (preview) {
+                preview->push(row);
+            }
+        });
+    } catch (const TiffError& error) {
+        throw AnalysisError(QStringLiteral("TIFF konnte nicht gelesen werden (%1).").arg(error.reason()));
+    }
+    image.raw_shape = {decoded.plane.height(), decoded.plane.width()};
+    image.bit_depth = decoded.bit_depth;
+    if (preview) {
+        image.data = std::move(decoded.plane);
+        image.mean_level = decoded.sum / static_cast<double>(image.data.size());
+        std::tie(image.preview, image.preview_scale) = std::move(*preview).finish(image.data);
+    } else {
+        image.data = detail::_downscale(decoded.plane, image.drizzle_factor);
+        decoded.plane = {};
+        image.mean_level = sum_in_double({image.data.data(), image.data.size()}) / static_cast<double>(image.data.size());
+        std::tie(image.preview, image.preview_scale) = detail::_make_preview(image.data);
+    }
+    return image;
+}
+
+namespace detail {
+
+QString SampleType::name() const {
+    switch (kind) {
+    case Kind::unsigned_integer: return QStringLiteral("uint%1").arg(bits);
+    case Kind::signed_integer: return QStringLiteral("int%1").arg(bits);
+    case Kind::floating: return QStringLiteral("float%1").arg(bits);
+    }
+    return {};
+}
+
+LuminanceLayout _to_luminance(std::vector<Axis> axes) {
+    while (axes.size() > 2) {
+        const auto single = std::find_if(axes.begin(), axes.end(), [](const Axis& axis) { return axis.length == 1; });
+        if (single == axes.end()) {
+            break;
+        }
+        axes.erase(single);
+    }
+    if (axes.size() < 2) {
+        throw AnalysisError(QStringLiteral("Bild hat eine unerwartete Form."));
+    }
+    if (axes.size() == 2) {
+        return {axes[0], axes[1], std::nullopt, 1};
+    }
+    const auto shortest = std::min_element(axes.begin(), axes.end(),
+                                           [](const Axis& a, const Axis& b) { return a.length < b.length; });
+    if (axes.size() > 3 || shortest->length > 4) {
+        // A stack: its first entry stands for it.
+        axes.erase(axes.begin());
+        return _to_luminance(std::move(axes));
+    }
+    const Axis channel = *shortest;
+    axes.erase(shortest);
+    if (channel.length >= 3) {
+        return {axes[0], axes[1], channel, channel.length};
+    }
+    return {axes[0], axes[1], std::nullopt, channel.length};
+}
+
+Normalisation _normalisation(SampleType type, float lo, float hi) {
+    Normalisation rule;
+    if (type.kind == SampleType::Kind::floating) {
+        const float span = hi - lo;
+        if (!std::isfinite(lo) || !std::isfinite(hi) || static_cast<double>(span) < 1e-12) {
+            rule.zeros = true;
+        } else if (lo < 0.0F || hi > 1.0F) {
+            rule.lo = lo;
+            rule.span = span;
+        }
+        return rule;
+    }
+    // The type's own limits, not the data's: 12-bit camera data in 16-bit samples stay below 1/16.
+    const double levels = std::ldexp(1.0, type.bits);
+    rule.lo = type.kind == SampleType::Kind::signed_integer ? static_cast<float>(-levels / 2.0) : 0.0F;
+    rule.span = static_cast<float>(levels - 1.0);
+    rule.bit_depth = type.bits;
+    return rule;
+}
+
+double _normalise(std::span<float> values, const Normalisation& rule) {
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    for (float& v : values) {
+        float r = rule.zeros ? 0.0F : (v - rule.lo) / rule.span;
+        r = std::isnan(r) ? 0.0F : r;
+        r = r == infinity ? 1.0F : r;
+        r = r == -infinity ? 0.0F : r;
+        v = r;
+    }
+    return sum_in_double(values);
+}
+
+double _name_drizzle_hint(const QString& file_name) {
+    QString name = file_name.toLower();
+    name.remove(QLatin1Char(' '));
+    name.replace(QLatin1Char(','), QLatin1Char('.'));
+    for (const auto& [token, factor] : DRIZZLE_TOKENS) {
+        if (name.contains(QLatin1String(token))) {
+            return factor;
+        }
+    }
+    return 0.0;
+}
+
+std::pair<double, QString> _detect_drizzle(const QString& file_name, int width, std::optional<int> reference_width) {
+    const double hint = _name_drizzle_hint(file_name);
+    if (!reference_width || *reference_width <= 0) {
+        if (hint > 0.0) {
+            return {hint, QStringLiteral("Dateiname")};
+        }
+        return {1.0, {}};
+    }
+    const double ratio = static_cast<double>(width) / static_cast<double>(*reference_width);
+    if (ratio < _DRIZZLE_MIN_RATIO) {
+        return {1.0, {}};
+    }
+    if (hint > 0.0 && std::abs(ratio - hint) <= 0.1 * hint) {
+        return {hint, QStringLiteral("Dateiname und Bildgröße")};
+    }
+    for (const double factor : _KNOWN_DRIZZLE) {
+        if (std::abs(ratio - factor) <= 0.05) {
+            return {factor, QStringLiteral("Größenverhältnis")};
+        }
+    }
+    return {1.0, {}};
+}
+
+Plane _downscale(const Plane& plane, double factor) {
+    if (factor <= 1.000001) {
+        return plane;
+    }
+    return zoom(plane, 1.0 / factor, 3);
+}
+
+std::pair<Plane, double> _make_preview(const Plane& plane, int max_edge) {
+    PreviewMaker maker(plane.width(), plane.height(), max_edge);
+    for (int y = 0; y < plane.height(); ++y) {
+        maker.push(plane.row(y));
+    }
+    return std::move(maker).finish(plane);
+}
+
+} // namespace detail
+
+} // namespace keenstack

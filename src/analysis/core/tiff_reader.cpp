@@ -1,0 +1,353 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/core/tiff_reader.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <mutex>
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace keenstack::detail {
+
+namespace {
+
+// Libtiff's own allocations (strip tables, compressed strips) stay far below this for real files;
+// a header that asks for more is hostile.
+constexpr tmsize_t MAX_LIBTIFF_ALLOCATION = tmsize_t{1} << 30;
+// Every count of samples the reader works with fits an int.
+constexpr std::uint64_t MAX_SAMPLES = std::numeric_limits<int>::max();
+
+/// a · b, saturating instead of wrapping, so that size checks cannot be fooled by overflow.
+std::uint64_t times(std::uint64_t a, std::uint64_t b) {
+    return a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a ? std::numeric_limits<std::uint64_t>::max()
+                                                                      : a * b;
+}
+
+int keep_first_error(TIFF*, void* user_data, const char*, const char* format, va_list args) {
+    auto* text = static_cast<QString*>(user_data);
+    if (text->isEmpty()) {
+        std::array<char, 512> buffer{};
+        std::vsnprintf(buffer.data(), buffer.size(), format, args);
+        *text = QString::fromUtf8(buffer.data()).trimmed();
+    }
+    return 1;
+}
+
+int ignore_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+/// The program has no terminal to talk to; libtiff's global handlers would print to stderr.
+void silence_libtiff() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+    });
+}
+
+QString too_large(std::uint64_t width, std::uint64_t height) {
+    return QStringLiteral("Bild zu groß: %1 × %2 px").arg(width).arg(height);
+}
+
+/// The tags that make two pages parts of one series.
+struct PageTags {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint16_t samples = 1;
+    std::uint16_t bits = 1;
+    std::uint16_t format = SAMPLEFORMAT_UINT;
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    bool operator==(const PageTags&) const = default;
+};
+
+PageTags page_tags(TIFF* tiff) {
+    PageTags tags;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &tags.width);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &tags.height);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &tags.samples);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &tags.bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &tags.format);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &tags.planar);
+    if (tags.format == SAMPLEFORMAT_VOID) {
+        tags.format = SAMPLEFORMAT_UINT; // untyped data read as unsigned
+    }
+    if (tags.samples == 1) {
+        tags.planar = PLANARCONFIG_CONTIG; // a single sample has no sample axis either way
+    }
+    return tags;
+}
+
+bool is_reduced(TIFF* tiff) {
+    std::uint32_t type = 0;
+    TIFFGetField(tiff, TIFFTAG_SUBFILETYPE, &type);
+    return (type & FILETYPE_REDUCEDIMAGE) != 0;
+}
+
+std::optional<SampleType> sample_type(std::uint16_t bits, std::uint16_t format) {
+    using Kind = SampleType::Kind;
+    const bool integer_bits = bits == 8 || bits == 16 || bits == 32 || bits == 64;
+    switch (format) {
+    case SAMPLEFORMAT_UINT:
+        return integer_bits ? std::optional(SampleType{Kind::unsigned_integer, bits}) : std::nullopt;
+    case SAMPLEFORMAT_INT:
+        return integer_bits ? std::optional(SampleType{Kind::signed_integer, bits}) : std::nullopt;
+    case SAMPLEFORMAT_IEEEFP:
+        return bits == 16 || bits == 32 || bits == 64 ? std::optional(SampleType{Kind::floating, bits}) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+/// How the current page is cut into strips or tiles. A band is one strip, or one row of tiles
+/// laid side by side.
+struct PageLayout {
+    bool tiled = false;
+    std::uint32_t block_width = 0; ///< columns of one strip or tile
+    std::uint32_t block_rows = 0;  ///< rows of one strip or tile
+    std::uint32_t blocks_across = 1;
+    std::size_t pixel_bytes = 0; ///< one pixel within a block: all its samples, or one when planar
+    std::size_t block_bytes = 0; ///< one decoded full strip or tile
+    std::size_t band_row_bytes = 0;
+};
+
+PageLayout page_layout(TIFF* tiff, const Series& series) {
+    std::uint16_t compression = COMPRESSION_NONE;
+    std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    if (compression == COMPRESSION_JPEG && photometric == PHOTOMETRIC_YCBCR) {
+        // Libtiff's JPEG codec then hands out full-resolution RGB instead of subsampled YCbCr.
+        TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
+    PageLayout layout;
+    layout.tiled = TIFFIsTiled(tiff) != 0;
+    const std::size_t block_samples = series.planar ? 1 : static_cast<std::size_t>(series.samples);
+    layout.pixel_bytes = block_samples * series.sample_bytes();
+    const auto width = static_cast<std::uint32_t>(series.width);
+    const auto height = static_cast<std::uint32_t>(series.height);
+    std::uint64_t libtiff_block_bytes = 0;
+    if (layout.tiled) {
+        TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &layout.block_width);
+        TIFFGetField(tiff, TIFFTAG_TILELENGTH, &layout.block_rows);
+        if (layout.block_width == 0 || layout.block_rows == 0) {
+            throw TiffError(QStringLiteral("Kachelgröße fehlt"));
+        }
+        layout.blocks_across = width / layout.block_width + (width % layout.block_width != 0 ? 1 : 0);
+        const std::uint64_t band_samples =
+            times(times(times(layout.blocks_across, layout.block_width), layout.block_rows), block_samples);
+        if (band_samples > MAX_SAMPLES) {
+            throw TiffError(QStringLiteral("Kachel zu groß: %1 × %2 px").arg(layout.block_width).arg(layout.block_rows));
+        }
+        libtiff_block_bytes = TIFFTileSize64(tiff);
+    } else {
+        std::uint32_t rows_per_strip = 0;
+        TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+        layout.block_width = width;
+        layout.block_rows = std::min(rows_per_strip, height);
+        if (layout.block_rows == 0) {
+            throw TiffError(QStringLiteral("Streifenhöhe fehlt"));
+        }
+        libtiff_block_bytes = TIFFStripSize64(tiff);
+    }
+    layout.block_bytes = std::size_t{layout.block_width} * layout.block_rows * layout.pixel_bytes;
+    layout.band_row_bytes = std::size_t{layout.blocks_across} * layout.block_width * layout.pixel_bytes;
+    // Packed layouts such as subsampled YCbCr decode to a different size; refuse them rather than
+    // read past a buffer.
+    if (libtiff_block_bytes != layout.block_bytes) {
+        throw TiffError(QStringLiteral("Datenanordnung nicht unterstützt"));
+    }
+    return layout;
+}
+
+} // namespace
+
+TiffFile::TiffFile(const QString& path) {
+    silence_libtiff();
+    const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
+                                                                                TIFFOpenOptionsFree);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keep_first_error, error_.get());
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignore_warning, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), MAX_LIBTIFF_ALLOCATION);
+    // "m": no memory mapping; a mapped file that shrinks while it is read kills the process.
+    tiff_.reset(TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options.get()));
+    if (!tiff_) {
+        fail(QStringLiteral("Datei lässt sich nicht öffnen"));
+    }
+    struct stat status {};
+    if (fstat(TIFFFileno(tiff_.get()), &status) != 0) {
+        fail(QStringLiteral("Dateigröße unbekannt"));
+    }
+    size_ = static_cast<std::uint64_t>(status.st_size);
+}
+
+void TiffFile::select(tdir_t directory) {
+    forget_errors();
+    if (TIFFSetDirectory(get(), directory) == 0) {
+        fail(QStringLiteral("Seite %1 nicht lesbar").arg(directory));
+    }
+}
+
+void TiffFile::read_strip(std::uint32_t strip, std::byte* buffer, std::size_t bytes) {
+    forget_errors();
+    const auto wanted = static_cast<tmsize_t>(bytes);
+    if (TIFFReadEncodedStrip(get(), strip, buffer, wanted) != wanted) {
+        fail(QStringLiteral("Streifen %1 unvollständig").arg(strip));
+    }
+}
+
+void TiffFile::read_tile(std::uint32_t tile, std::byte* buffer, std::size_t bytes) {
+    forget_errors();
+    const auto wanted = static_cast<tmsize_t>(bytes);
+    if (TIFFReadEncodedTile(get(), tile, buffer, wanted) != wanted) {
+        fail(QStringLiteral("Kachel %1 unvollständig").arg(tile));
+    }
+}
+
+void TiffFile::fail(const QString& fallback) const { throw TiffError(error_->isEmpty() ? fallback : *error_); }
+
+std::vector<Axis> Series::axes() const {
+    std::vector<Axis> axes;
+    if (pages.size() > 1) {
+        axes.push_back({Axis::Kind::page, static_cast<int>(pages.size())});
+    }
+    if (planar) {
+        axes.push_back({Axis::Kind::sample, samples});
+    }
+    axes.push_back({Axis::Kind::row, height});
+    axes.push_back({Axis::Kind::column, width});
+    if (!planar && samples > 1) {
+        axes.push_back({Axis::Kind::sample, samples});
+    }
+    return axes;
+}
+
+Series read_series(TiffFile& file) {
+    TIFF* tiff = file.get();
+    const PageTags first = page_tags(tiff);
+    const std::optional<SampleType> type = sample_type(first.bits, first.format);
+    if (!type) {
+        throw TiffError(QStringLiteral("Datentyp nicht unterstützt: %1 Bit, Format %2").arg(first.bits).arg(first.format));
+    }
+    if (std::max(first.width, first.height) > MAX_SAMPLES ||
+        times(times(first.width, first.height), first.samples) > MAX_SAMPLES) {
+        throw TiffError(too_large(first.width, first.height));
+    }
+    Series series;
+    series.width = static_cast<int>(first.width);
+    series.height = static_cast<int>(first.height);
+    series.samples = first.samples;
+    series.planar = first.planar == PLANARCONFIG_SEPARATE;
+    series.type = *type;
+    series.pages.push_back(TIFFCurrentDirectory(tiff));
+    // A directory libtiff cannot read ends the series; it is not the first page's fault.
+    while (TIFFReadDirectory(tiff) != 0) {
+        if (!is_reduced(tiff) && page_tags(tiff) == first) {
+            series.pages.push_back(TIFFCurrentDirectory(tiff));
+        }
+    }
+    file.forget_errors();
+    return series;
+}
+
+void check_page_data(TiffFile& file, const Series& series, tdir_t directory) {
+    file.select(directory);
+    TIFF* tiff = file.get();
+    const PageLayout layout = page_layout(tiff, series);
+    const std::uint64_t size = file.file_size();
+    const QString beyond_file = QStringLiteral("Bilddaten größer als die Datei");
+    const std::uint32_t blocks = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    for (std::uint32_t block = 0; block < blocks; ++block) {
+        const std::uint64_t offset = TIFFGetStrileOffset(tiff, block);
+        const std::uint64_t count = TIFFGetStrileByteCount(tiff, block);
+        if (count > size || offset > size - count) {
+            throw TiffError(beyond_file);
+        }
+    }
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const std::uint64_t stored = layout.tiled
+                                     ? times(blocks, layout.block_bytes)
+                                     : times(times(times(series.width, series.height), series.samples),
+                                             series.sample_bytes());
+    if (compression == COMPRESSION_NONE && stored > size) {
+        throw TiffError(beyond_file);
+    }
+}
+
+/// The decoded bands of one page, read through its own file handle.
+class SeriesReader::PageReader {
+public:
+    PageReader(TiffFile file, const Series& series) : file_(std::move(file)), series_(series) {}
+
+    void select(tdir_t directory) {
+        file_.select(directory);
+        layout_ = page_layout(file_.get(), series_);
+        bands_ = {};
+        tile_.reset();
+    }
+
+    const std::byte* row(int plane, int y) {
+        const int band = y / static_cast<int>(layout_.block_rows);
+        const Buffer& bytes =
+            bands_.get({plane, band}, [&](Buffer& buffer) { decode(buffer, plane, static_cast<std::uint32_t>(band)); });
+        const auto row_in_band = static_cast<std::size_t>(y) - static_cast<std::size_t>(band) * layout_.block_rows;
+        return bytes.get() + row_in_band * layout_.band_row_bytes;
+    }
+
+private:
+    using Buffer = std::unique_ptr<std::byte[]>;
+
+    void decode(Buffer& band, int plane, std::uint32_t index) {
+        const PageLayout& layout = layout_;
+        if (!band) {
+            band = std::make_unique_for_overwrite<std::byte[]>(layout.block_rows * layout.band_row_bytes);
+        }
+        const auto sample = static_cast<std::uint16_t>(plane);
+        const std::uint32_t top = index * layout.block_rows;
+        if (!layout.tiled) {
+            const std::uint32_t rows = std::min(layout.block_rows, static_cast<std::uint32_t>(series_.height) - top);
+            file_.read_strip(TIFFComputeStrip(file_.get(), top, sample), band.get(), rows * layout.band_row_bytes);
+            return;
+        }
+        if (!tile_) {
+            tile_ = std::make_unique_for_overwrite<std::byte[]>(layout.block_bytes);
+        }
+        const std::size_t tile_row_bytes = std::size_t{layout.block_width} * layout.pixel_bytes;
+        for (std::uint32_t across = 0; across < layout.blocks_across; ++across) {
+            const std::uint32_t tile = TIFFComputeTile(file_.get(), across * layout.block_width, top, 0, sample);
+            file_.read_tile(tile, tile_.get(), layout.block_bytes);
+            for (std::size_t r = 0; r < layout.block_rows; ++r) {
+                std::memcpy(band.get() + r * layout.band_row_bytes + across * tile_row_bytes,
+                            tile_.get() + r * tile_row_bytes, tile_row_bytes);
+            }
+        }
+    }
+
+    TiffFile file_;
+    const Series& series_;
+    PageLayout layout_;
+    RecentSlots<std::pair<int, int>, Buffer, 3> bands_;
+    Buffer tile_;
+};
+
+SeriesReader::SeriesReader(const QString& path, TiffFile file, Series series)
+    : path_(path), series_(std::move(series)), spare_(std::move(file)) {}
+
+SeriesReader::~SeriesReader() = default;
+
+const std::byte* SeriesReader::row(int page, int plane, int y) {
+    PageReader& reader = *pages_.get(page, [&](std::unique_ptr<PageReader>& slot) {
+        if (!slot) {
+            slot = std::make_unique<PageReader>(spare_ ? std::move(*spare_) : TiffFile(path_), series_);
+            spare_.reset();
+        }
+        slot->select(series_.pages[static_cast<std::size_t>(page)]);
+    });
+    return reader.row(plane, y);
+}
+
+} // namespace keenstack::detail

@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <QString>
+#include <tiffio.h>
+
+#include "analysis/core/image.h"
+
+// The libtiff layer of image loading: the first series of a file, its shape from the tags alone,
+// and its stored rows decoded a strip or a row of tiles at a time, so that only the pages and
+// samples the luminance plane needs are ever decoded.
+namespace keenstack::detail {
+
+/// A failure of the TIFF layer; the reason becomes part of the user's message.
+class TiffError : public std::runtime_error {
+public:
+    explicit TiffError(const QString& reason) : std::runtime_error(reason.toStdString()) {}
+    QString reason() const { return QString::fromUtf8(what()); }
+};
+
+/// One open TIFF file, read without memory mapping. Libtiff prints nothing: the first error it
+/// reports after each call of this class becomes the reason of the TiffError thrown.
+class TiffFile {
+public:
+    /// Opens the file at its first directory. Throws TiffError.
+    explicit TiffFile(const QString& path);
+
+    TIFF* get() const noexcept { return tiff_.get(); }
+    /// Size of the file in bytes when it was opened.
+    std::uint64_t file_size() const noexcept { return size_; }
+
+    void select(tdir_t directory);
+    /// Decodes exactly `bytes` bytes of a strip or tile into `buffer`, or throws.
+    void read_strip(std::uint32_t strip, std::byte* buffer, std::size_t bytes);
+    void read_tile(std::uint32_t tile, std::byte* buffer, std::size_t bytes);
+
+    /// Throws TiffError with libtiff's error text, or `fallback` when libtiff gave none.
+    [[noreturn]] void fail(const QString& fallback) const;
+    void forget_errors() { error_->clear(); }
+
+private:
+    struct Close {
+        void operator()(TIFF* tiff) const noexcept { TIFFClose(tiff); }
+    };
+    std::unique_ptr<QString> error_ = std::make_unique<QString>(); // stable address for libtiff
+    std::unique_ptr<TIFF, Close> tiff_;
+    std::uint64_t size_ = 0;
+};
+
+/// The first series of a file: page 0 and every later full-resolution page of its shape and
+/// sample type.
+struct Series {
+    int width = 0;
+    int height = 0;
+    int samples = 1;
+    bool planar = false; ///< samples stored plane by plane
+    SampleType type;
+    std::vector<tdir_t> pages; ///< directory numbers
+
+    /// Axes of the series array, outer to inner; see Axis.
+    std::vector<Axis> axes() const;
+    std::size_t sample_bytes() const { return static_cast<std::size_t>(type.bits / 8); }
+};
+
+/// Reads the series from the tags alone; leaves the file at an arbitrary directory. Refuses sample
+/// types it cannot hold and pages of more than INT_MAX samples. Throws TiffError.
+Series read_series(TiffFile& file);
+
+/// Refuses a page whose strips or tiles the file cannot hold, before anything is allocated for
+/// them. Throws TiffError.
+void check_page_data(TiffFile& file, const Series& series, tdir_t directory);
+
+/// A few slots kept by recency: `get` returns the slot holding `key`, or refills the least recently
+/// used one.
+template <typename Key, typename Value, std::size_t N> class RecentSlots {
+public:
+    template <typename Refill> Value& get(const Key& key, Refill&& refill) {
+        ++clock_;
+        Slot* oldest = &slots_[0];
+        for (Slot& slot : slots_) {
+            if (slot.key == key) {
+                slot.used = clock_;
+                return slot.value;
+            }
+            if (slot.used < oldest->used) {
+                oldest = &slot;
+            }
+        }
+        oldest->key.reset();
+        refill(oldest->value);
+        oldest->key = key;
+        oldest->used = clock_;
+        return oldest->value;
+    }
+
+private:
+    struct Slot {
+        std::optional<Key> key;
+        Value value{};
+        std::uint64_t used = 0;
+    };
+    std::array<Slot, N> slots_{};
+    std::uint64_t clock_ = 0;
+};
+
+/// Stored rows of the pages of one series in native byte order, decoded on demand. Up to three
+/// pages, and three bands (strips or rows of tiles) per page, are held at once: enough for the
+/// three colour channels of one pixel wherever they are stored.
+class SeriesReader {
+public:
+    /// `file` is reused for the first page read.
+    SeriesReader(const QString& path, TiffFile file, Series series);
+    SeriesReader(const SeriesReader&) = delete;
+    SeriesReader& operator=(const SeriesReader&) = delete;
+    ~SeriesReader();
+
+    const Series& series() const noexcept { return series_; }
+    /// Row y of page `page` (an index into the series' pages): all samples of each pixel when they
+    /// are interleaved, else only those of sample plane `plane`. Valid until three other bands
+    /// have been asked for.
+    const std::byte* row(int page, int plane, int y);
+
+private:
+    class PageReader;
+    QString path_;
+    Series series_;
+    std::optional<TiffFile> spare_;
+    RecentSlots<int, std::unique_ptr<PageReader>, 3> pages_;
+};
+
+} // namespace keenstack::detail

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <QString>
+
+// TIFF files for tests and fuzzing seeds, written with libtiff in any layout the loader reads.
+namespace keenstack::test {
+
+enum class Sample { u8, u16, u32, u64, i8, i16, i32, i64, f16, f32, f64 };
+enum class Compression { none, deflate, lzw };
+
+/// One page of a fixture file.
+struct TiffPage {
+    int width = 64;
+    int height = 48;
+    int channels = 1; ///< 1 grey, 3 RGB, 4 RGBA; other counts carry unspecified extra samples
+    Sample sample = Sample::u16;
+    bool planar = false; ///< samples stored plane by plane
+    bool tiled = false;
+    int block = 16; ///< rows per strip, or the tile edge (a multiple of 16)
+    Compression compression = Compression::none;
+    bool predictor = false; ///< horizontal (integers) or floating-point predictor
+    bool reduced = false;   ///< marked as a reduced-resolution copy
+    /// Stored value of channel c at column x, row y; integers are rounded (ties to even) and
+    /// clamped to their type, halves rounded to nearest even.
+    std::function<double(int c, int x, int y)> value = [](int c, int x, int y) { return (x * 7 + y * 13 + c * 29) % 97; };
+};
+
+/// Writes the pages in order into one file, little- or big-endian. Throws std::runtime_error.
+void write_tiff(const QString& path, const std::vector<TiffPage>& pages, bool big_endian = false);
+
+/// Overwrites the single SHORT or LONG value of `tag` in directory `directory` of a classic
+/// little-endian TIFF file (as write_tiff makes them). Throws std::runtime_error.
+void patch_tag(const QString& path, int directory, std::uint16_t tag, std::uint32_t value);
+
+} // namespace keenstack::test
