@@ -1,2 +1,54 @@
 // SPDX-License-Identifier: MIT
-int main() { return 0; }
+#include "app/selftest.h"
+#include "app/startup.h"
+#include "i18n/i18n.h"
+#include "ui/mainwindow.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QSettings>
+#include <QTimer>
+
+#include <string_view>
+
+int main(int argc, char* argv[]) {
+    using namespace keenstack;
+
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--selftest") {
+            return selftest();
+        }
+    }
+
+    // Every widget takes its texts when it is built, so the language comes first.
+    set_language(detail::_start_language(QSettings(APP_BRAND, APP_NAME).value("language").toString()));
+
+    QApplication::setApplicationName(APP_NAME);
+    QApplication::setApplicationDisplayName(APP_NAME);
+    QApplication::setApplicationVersion(APP_VERSION);
+    QApplication::setOrganizationName(APP_BRAND);
+
+    QApplication app(argc, argv);
+    app.setStyleSheet(STYLESHEET);
+    app.setFont(app_font(13.0));
+
+    const std::optional<QString> favicon = asset("favicon");
+    if (favicon) {
+        QApplication::setWindowIcon(QIcon(*favicon));
+    }
+
+    MainWindow window;
+    if (favicon) {
+        window.setWindowIcon(QIcon(*favicon));
+    }
+    window.show();
+
+    // The window should be on screen before the first run starts.
+    const QStringList files = detail::_startup_files(QApplication::arguments());
+    if (!files.isEmpty()) {
+        QTimer::singleShot(120, &window, [&window, files] { window.load_paths(files); });
+    }
+
+    return QApplication::exec();
+}

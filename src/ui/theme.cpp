@@ -1,1 +1,196 @@
 // SPDX-License-Identifier: MIT
+#include "ui/theme.h"
+
+#include "i18n/i18n.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+
+#include <cmath>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#elif defined(Q_OS_MACOS)
+#include <mach-o/dyld.h>
+#endif
+
+namespace keenstack {
+
+const QMap<QString, QString> SITE_URLS{
+    {"de", APP_URL},
+    {"en", QString(APP_URL) + "/en/"},
+};
+const QMap<QString, QString> DONATE_URLS{
+    {"de", QString(APP_URL) + "/unterstuetzung"},
+    {"en", QString(APP_URL) + "/en/support"},
+};
+const QString APP_FOOTER = QString(APP_NAME) + ' ' + APP_VERSION;
+
+QString lamp_color(const QString& lamp, const char* fallback) {
+    for (const LampColor& entry : LAMP_COLORS) {
+        if (lamp == QLatin1String(entry.lamp)) {
+            return entry.color;
+        }
+    }
+    return fallback;
+}
+
+QString curve_color(std::size_t index, bool is_winner) {
+    return is_winner ? CURVE_WINNER : CURVE_COLORS[index % CURVE_COLORS.size()];
+}
+
+QColor qcolor(const QString& value) {
+    const QString text = value.trimmed();
+    if (!text.startsWith(QLatin1String("rgba"))) {
+        return QColor::fromString(text);
+    }
+    const qsizetype open = text.indexOf('(');
+    const QStringList parts = text.mid(open + 1, text.indexOf(')') - open - 1).split(',');
+    std::array<int, 4> rgba{};
+    for (std::size_t i = 0; i < rgba.size() && i < static_cast<std::size_t>(parts.size()); ++i) {
+        rgba[i] = static_cast<int>(std::trunc(parts[static_cast<qsizetype>(i)].trimmed().toDouble()));
+    }
+    return QColor(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+QFont detail::_app_font(double size, QFont::Weight weight, const QStringList& installed_families) {
+    // System fonts first, so the program looks native where it can.
+    static constexpr std::array<const char*, 7> PREFERRED{
+        ".AppleSystemUIFont", "SF Pro Display", "Segoe UI", "Helvetica Neue", "Inter", "Roboto", "Arial"};
+    QFont font;
+    for (const char* family : PREFERRED) {
+        if (installed_families.contains(QLatin1String(family))) {
+            font = QFont(family);
+            break;
+        }
+    }
+    font.setPointSizeF(size);
+    font.setWeight(weight);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    return font;
+}
+
+QFont app_font(double size, QFont::Weight weight) {
+    return detail::_app_font(size, weight, QFontDatabase::families());
+}
+
+// QCoreApplication knows this only once it exists, and the self-test runs without one.
+QString executable_dir() {
+#if defined(Q_OS_WIN)
+    std::array<wchar_t, 32768> path{};
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    return QFileInfo(QString::fromWCharArray(path.data(), static_cast<qsizetype>(length))).absolutePath();
+#elif defined(Q_OS_MACOS)
+    std::array<char, 4096> path{};
+    auto length = static_cast<uint32_t>(path.size());
+    if (_NSGetExecutablePath(path.data(), &length) != 0) {
+        return QDir::currentPath();
+    }
+    return QFileInfo(QString::fromUtf8(path.data())).canonicalPath();
+#else
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+#endif
+}
+
+QString detail::_base_dir(const QString& exe_dir) {
+    const QString installed = QDir::cleanPath(exe_dir + "/../share/keenstack");
+    return QFileInfo(installed).isDir() ? installed : exe_dir;
+}
+
+const QString& detail::_base_dir() {
+    static const QString dir = _base_dir(executable_dir());
+    return dir;
+}
+
+const QString ASSET_DIR = detail::_base_dir() + "/assets";
+
+std::optional<QString> asset(const QString& basename, const QString& asset_dir) {
+    if (!QFileInfo(asset_dir).isDir()) {
+        return std::nullopt;
+    }
+    for (const char* extension : detail::_ASSET_EXTENSIONS) {
+        const QString path = asset_dir + '/' + basename + extension;
+        if (QFileInfo(path).isFile()) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+QString build_stylesheet() {
+    const QString tx = C.TX;
+    const QString tx_2 = C.TX_2;
+    const QString tx_3 = C.TX_3;
+    const QString line = C.LINE;
+    const QString line_hi = C.LINE_HI;
+    const QString blue = C.BLUE;
+    const QString blue_hi = C.BLUE_HI;
+    const QString panel_solid = C.PANEL_SOLID;
+    return QStringList{
+        "QWidget { color: " + tx + "; background: transparent; }",
+        "QToolTip { background-color: " + panel_solid + "; color: " + tx_2 + "; border: 1px solid " +
+            line_hi + "; border-radius: 8px; padding: 9px 11px; font-size: 12px; }",
+        "QFrame#Card { background: " + QString(C.PANEL) + "; border: 1px solid " + line +
+            "; border-radius: 16px; }",
+        "QFrame#CardHead { border: none; border-bottom: 1px solid " + line + "; background: transparent; }",
+        "QPushButton { color: " + tx_2 + "; background: rgba(143, 192, 255, 14); border: 1px solid " + line +
+            "; border-radius: 9px; padding: 7px 14px; font-size: 13px; }",
+        "QPushButton:hover { color: " + tx +
+            "; background: rgba(79, 141, 224, 38); border-color: " + line_hi + "; }",
+        "QPushButton:pressed { background: rgba(79, 141, 224, 60); }",
+        "QPushButton:disabled { color: " + tx_3 + "; background: transparent; border-color: " + line + "; }",
+        "QPushButton#Primary { color: #ffffff; background: " + blue + "; border: 1px solid " + blue_hi +
+            "; font-weight: 600; }",
+        "QPushButton#Primary:hover { background: #5c99e8; }",
+        "QPushButton#Primary:disabled { color: " + tx_3 + "; background: rgba(79,141,224,40); }",
+        "QPushButton#Ghost { background: transparent; }",
+        "QPushButton#Ghost:hover { background: rgba(143, 192, 255, 20); }",
+        "QLineEdit { color: " + tx + "; background: rgba(143, 192, 255, 12); border: 1px solid " + line +
+            "; border-radius: 9px; padding: 6px 9px; font-size: 13px; selection-background-color: " + blue +
+            "; }",
+        "QLineEdit:focus { border-color: " + blue + "; background: rgba(79, 141, 224, 30); }",
+        "QCheckBox { color: " + tx_2 + "; font-size: 12px; spacing: 7px; }",
+        "QCheckBox:hover { color: " + tx + "; }",
+        "QCheckBox::indicator { width: 15px; height: 15px; border: 1px solid " + line_hi +
+            "; border-radius: 4px; background: rgba(143, 192, 255, 12); }",
+        "QCheckBox::indicator:checked { background: " + blue + "; border-color: " + blue_hi + "; }",
+        "QScrollArea { border: none; background: transparent; }",
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }",
+        "QScrollBar::handle:vertical { background: rgba(143, 192, 255, 45); border-radius: 5px; "
+        "min-height: 40px; }",
+        "QScrollBar::handle:vertical:hover { background: rgba(143, 192, 255, 80); }",
+        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }",
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }",
+        "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }",
+        "QScrollBar::handle:horizontal { background: rgba(143, 192, 255, 45); border-radius: 5px; "
+        "min-width: 40px; }",
+        "QLabel#H1 { font-size: 19px; }",
+        "QLabel#Sub { color: " + tx_2 + "; font-size: 13px; }",
+        "QLabel#Dim { color: " + tx_3 + "; font-size: 12px; }",
+        "QLabel#Kicker { color: " + QString(C.ACCENT) +
+            "; font-size: 11px; font-weight: 600; letter-spacing: 2px; }",
+        "QLabel#CardTitle { font-size: 13px; font-weight: 600; }",
+        "QMenu { background: " + panel_solid + "; border: 1px solid " + line_hi +
+            "; border-radius: 10px; padding: 6px; }",
+        "QMenu::item { padding: 7px 18px; border-radius: 6px; color: " + tx_2 + "; }",
+        "QMenu::item:selected { background: " + QString(C.BLUE_DIM) + "; color: " + tx + "; }",
+    }
+        .join('\n');
+}
+
+} // namespace
+
+const QString STYLESHEET = build_stylesheet();
+
+QString site_url() {
+    return SITE_URLS.value(language(), APP_URL);
+}
+
+QString donate_url() {
+    return DONATE_URLS.value(language(), DONATE_URLS.value("de"));
+}
+
+} // namespace keenstack

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace keenstack {
+namespace {
+
+TEST(StartupFiles, KeepsExistingTiffFilesInOrderAndDropsTheRest) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"Sun_A.TIF", "moon.tiff", "notes.png", "Mars.Tiff"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("stacks"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.tif"));
+
+    // The first argument is the program's own path, never a file to load.
+    QStringList arguments{dir.filePath("Sun_A.TIF")};
+    arguments << dir.filePath("moon.tiff") << dir.filePath("stacks") << dir.filePath("notes.png")
+              << dir.filePath("gone.tif") << dir.filePath("folder.tif") << "--verbose"
+              << dir.filePath("Mars.Tiff") << dir.filePath("Sun_A.TIF");
+    EXPECT_EQ(detail::_startup_files(arguments),
+              QStringList({dir.filePath("moon.tiff"), dir.filePath("Mars.Tiff"), dir.filePath("Sun_A.TIF")}));
+}
+
+TEST(StartupFiles, NoArgumentsGiveNoFiles) {
+    EXPECT_TRUE(detail::_startup_files({}).isEmpty());
+    EXPECT_TRUE(detail::_startup_files({"keenstack"}).isEmpty());
+}
+
+TEST(StartLanguage, UnknownOrMissingStoredCodeFallsBackToGerman) {
+    const std::pair<QString, QString> cases[] = {
+        {"de", "de"}, {"en", "en"}, {"fr", "de"}, {"EN", "de"}, {"", "de"},
+    };
+    for (const auto& [stored, expected] : cases) {
+        EXPECT_EQ(detail::_start_language(stored), expected) << stored.toStdString();
+    }
+}
+
+} // namespace
+} // namespace keenstack
