@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: MIT
+// Measuring one image must cost little next to reading it: analyze of a 4000 × 3000 plane with a
+// 512 window is expected to take at most a quarter of load_image of its uncompressed 16-bit TIFF.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "analysis/analysis.h"
+#include "tiff_writer.h"
+
+namespace keenstack {
+namespace {
+
+constexpr int WIDTH = 4000;
+constexpr int HEIGHT = 3000;
+constexpr double TARGET_RATIO = 0.25;
+const Rect WINDOW{1744, 1244, 512};
+
+// Granulation-like structure with a little grain; the content hardly matters for the cost.
+Plane scene() {
+    PlaneWriter writer(WIDTH, HEIGHT);
+    std::uint32_t state = 2024u;
+    for (int y = 0; y < HEIGHT; ++y) {
+        float* row = writer.row(y);
+        for (int x = 0; x < WIDTH; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const double grain = static_cast<double>(state >> 8) / 16777216.0 - 0.5;
+            row[x] = static_cast<float>(0.5 + 0.2 * std::sin(0.031 * x) * std::cos(0.027 * y) +
+                                        0.1 * std::sin(0.7 * x + 0.3 * y) + 0.02 * grain);
+        }
+    }
+    return std::move(writer).finish();
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString path;
+    LoadedImage image;
+};
+
+Fixture& fixture() {
+    static Fixture f = [] {
+        Fixture made;
+        made.path = QDir(made.dir.path()).filePath(QStringLiteral("bench.tif"));
+        test::write_gray16_tiff(made.path.toStdString(), scene());
+        made.image = load_image(made.path, WIDTH);
+        return made;
+    }();
+    return f;
+}
+
+void BM_LoadImage(benchmark::State& state) {
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(load_image(fixture().path, WIDTH));
+    }
+}
+BENCHMARK(BM_LoadImage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Analyze(benchmark::State& state) {
+    const Profile& sun = get_profile(QStringLiteral("sun"));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            analyze(fixture().image, sun, WINDOW, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+    }
+}
+BENCHMARK(BM_Analyze)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Keeps the mean CPU time of each benchmark, steadier than wall time on a busy machine, so that the
+// ratio can be told at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {} // plain text, also when piped into a log
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+                times[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times; // milliseconds, the unit of both benchmarks
+};
+
+} // namespace
+} // namespace keenstack
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    keenstack::fixture();
+    keenstack::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto load = reporter.times.find("BM_LoadImage");
+    const auto analyze = reporter.times.find("BM_Analyze");
+    if (load != reporter.times.end() && analyze != reporter.times.end() && load->second > 0.0) {
+        const double ratio = analyze->second / load->second;
+        std::printf("load_image %.1f ms, analyze %.1f ms: analyze costs %.1f %% of loading (target at most "
+                    "%.0f %%): %s\n",
+                    load->second, analyze->second, 100.0 * ratio, 100.0 * keenstack::TARGET_RATIO,
+                    ratio <= keenstack::TARGET_RATIO ? "met" : "missed");
+    }
+    benchmark::Shutdown();
+    return 0;
+}

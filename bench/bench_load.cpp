@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// load_image against the floor of reading a TIFF at all: a plain libtiff read of the same file
+// straight into a fresh plane, scaled to 0 … 1 in the same pass. Prints the time of both and their
+// ratio for an uncompressed and a deflate-compressed 4000 × 3000 16-bit grey file.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include "analysis/core/image.h"
+#include "analysis/core/plane.h"
+
+namespace {
+
+using keenstack::Plane;
+using keenstack::PlaneWriter;
+using Tiff = std::unique_ptr<TIFF, void (*)(TIFF*)>;
+
+constexpr std::uint32_t WIDTH = 4000;
+constexpr std::uint32_t HEIGHT = 3000;
+constexpr std::uint32_t ROWS_PER_STRIP = 16;
+constexpr int RUNS = 15;
+
+void write_file(const std::string& path, std::uint16_t compression) {
+    const Tiff tiff(TIFFOpen(path.c_str(), "w"), TIFFClose);
+    if (!tiff) {
+        throw std::runtime_error("cannot write " + path);
+    }
+    TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, WIDTH);
+    TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, HEIGHT);
+    TIFFSetField(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff.get(), TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tiff.get(), TIFFTAG_ROWSPERSTRIP, ROWS_PER_STRIP);
+    // A planet-like disc with some grain: compressible, but not trivially.
+    std::vector<std::uint16_t> row(WIDTH);
+    std::uint32_t noise = 12345;
+    for (std::uint32_t y = 0; y < HEIGHT; ++y) {
+        for (std::uint32_t x = 0; x < WIDTH; ++x) {
+            noise = noise * 1664525U + 1013904223U;
+            const double dx = (static_cast<double>(x) - 2000.0) / 1400.0;
+            const double dy = (static_cast<double>(y) - 1500.0) / 1400.0;
+            const double disc = dx * dx + dy * dy < 1.0 ? 30000.0 : 2000.0;
+            row[x] = static_cast<std::uint16_t>(disc + static_cast<double>(noise >> 24U));
+        }
+        if (TIFFWriteScanline(tiff.get(), row.data(), y, 0) < 0) {
+            throw std::runtime_error("cannot write " + path);
+        }
+    }
+}
+
+/// The floor: decode each strip and convert it into a fresh plane, nothing else.
+Plane read_floor(const std::string& path) {
+    const Tiff tiff(TIFFOpen(path.c_str(), "rm"), TIFFClose);
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t rows_per_strip = 0;
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+    PlaneWriter plane(static_cast<int>(width), static_cast<int>(height));
+    std::vector<std::uint16_t> strip(static_cast<std::size_t>(TIFFStripSize(tiff.get())) / 2);
+    float* out = plane.data();
+    for (std::uint32_t s = 0; s < TIFFNumberOfStrips(tiff.get()); ++s) {
+        const tmsize_t bytes = TIFFReadEncodedStrip(tiff.get(), s, strip.data(), -1);
+        const auto count = static_cast<std::size_t>(bytes) / 2;
+        for (std::size_t i = 0; i < count; ++i) {
+            out[i] = static_cast<float>(strip[i]) / 65535.0F;
+        }
+        out += count;
+    }
+    return std::move(plane).finish();
+}
+
+template <typename F> double milliseconds(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main() {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("keenstack_bench_load_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const struct {
+        const char* name;
+        std::uint16_t compression;
+    } files[] = {{"uncompressed", COMPRESSION_NONE}, {"deflate", COMPRESSION_ADOBE_DEFLATE}};
+
+    std::printf("4000 x 3000 uint16 grey, %u rows per strip, median of %d runs\n", ROWS_PER_STRIP, RUNS);
+    for (const auto& file : files) {
+        const std::string path = (dir / (std::string(file.name) + ".tif")).string();
+        write_file(path, file.compression);
+        std::vector<double> floor_ms;
+        std::vector<double> load_ms;
+        // Interleaved, so that both see the same state of the machine.
+        for (int run = 0; run < RUNS; ++run) {
+            floor_ms.push_back(milliseconds([&] { read_floor(path); }));
+            load_ms.push_back(milliseconds([&] { keenstack::load_image(QString::fromStdString(path)); }));
+        }
+        const double floor = median(floor_ms);
+        const double load = median(load_ms);
+        std::printf("%-13s floor %7.1f ms   load_image %7.1f ms   ratio %.2f\n", file.name, floor, load, load / floor);
+    }
+    std::filesystem::remove_all(dir);
+    return 0;
+}

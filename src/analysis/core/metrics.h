@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "analysis/core/image.h"
+#include "analysis/core/plane.h"
+#include "analysis/profiles.h"
+
+namespace keenstack {
+
+/// One measured image. `analyze` fills the measures; the run and the evaluation add the rest.
+/// "Native" is the pixel grid after any drizzle reduction.
+struct Metrics {
+    QString name;
+    QString path;
+    double mtf50 = 0.0;           ///< cycles per pixel, 0 … 0.5; 0 = not measurable
+    double detail_energy = 0.0;   ///< floor-free power summed over the profile's detail band
+    double local_sharpness = 0.0; ///< deviation of the window's high-pass (sigma 1.6)
+    double snr = 0.0;             ///< dB
+    double noise_floor = 0.0;     ///< noise σ of the window, luminance units
+    double contrast = 0.0;        ///< deviation of the window's values
+    double tonal_range = 0.0;     ///< 99th minus 1st percentile, 0 … 1
+    double background_noise = 0.0;
+    int noise_plateau_bin = 0; ///< on the 256-bin reference scale; 0 = none
+    std::vector<double> psd;
+    std::vector<double> psd_bins; ///< cycles per pixel of each psd entry
+    std::optional<Rect> rect;     ///< the window measured, clipped to the native image
+    int window_size = 0;
+    std::optional<Plane> crop; ///< the window's pixels, for thumbnails
+    std::pair<int, int> align_shift{0, 0};
+    std::vector<double> mtf_curve; ///< whitened sharpness curve over psd_bins; empty = none
+    std::optional<double> sharpness_db;
+    bool sharpness_is_relative = false;
+    std::optional<double> sampling_arcsec;  ///< arcseconds per pixel
+    std::optional<double> effective_arcsec; ///< sampling / MTF50 / 2
+    std::optional<double> dawes_arcsec;
+    std::optional<double> optimum_percent; ///< share of the Dawes limit reached, capped at 100
+    std::optional<double> optimum_raw;     ///< the same share uncapped
+    double drizzle_factor = 1.0;
+    QString drizzle_source;
+    int raw_width = 0;
+    int raw_height = 0;
+    int native_width = 0;
+    int native_height = 0;
+    int channels = 1;
+    int bit_depth = 16;
+    double mean_level = 0.0;
+    std::optional<double> as3_quality;
+    QString as3_path;
+    bool as3_manual = false;
+    double score = 0.0; ///< points within the run, 0 … 100
+    int rank = 0;       ///< 1 = best; 0 = not ranked
+    bool score_valid = true;
+    QString lamp = QStringLiteral("mid");
+    QString verdict;
+    QString verdict_long;
+    bool is_winner = false;
+    QString quality_lamp = QStringLiteral("mid");
+    QString quality_label;
+    QString quality_text;
+    bool quality_confident = false;
+
+    /// The seven raw measures by name, in the order mtf50, detail_energy, local_sharpness, snr,
+    /// noise_floor, contrast, tonal_range.
+    std::vector<std::pair<QString, double>> raw_values() const;
+};
+
+/// Measures one image inside `rect` (or the profile's automatic window), clipped to the image.
+/// The optics values are used only when positive. Throws AnalysisError for an unusable window.
+Metrics analyze(const LoadedImage& image, const Profile& profile, std::optional<Rect> rect,
+                std::optional<double> pixel_um, std::optional<double> focal_mm,
+                std::optional<double> aperture_mm, std::optional<double> as3_quality);
+
+/// Rich-text warnings when a run's images (in load order) hardly come from one recording:
+/// sizes, brightness, drizzle, in this order. Empty for fewer than two images.
+QStringList session_warnings(const std::vector<LoadedImage>& images);
+
+namespace detail {
+
+/// Sets the five optics fields from the measured MTF50; a missing or non-positive input leaves
+/// the fields that depend on it absent.
+void _apply_optics(Metrics& metrics, std::optional<double> pixel_um, std::optional<double> focal_mm,
+                   std::optional<double> aperture_mm);
+
+} // namespace detail
+
+} // namespace keenstack

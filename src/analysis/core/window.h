@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "analysis/core/image.h"
+#include "analysis/core/plane.h"
+#include "analysis/profiles.h"
+
+namespace keenstack {
+
+/// The detail search runs on a copy whose longer edge is at most this many pixels.
+inline constexpr int _SEARCH_MAX_EDGE = 900;
+
+/// A measured shift: the target's window is the reference window minus (dx, dy).
+struct Shift {
+    int dx = 0;
+    int dy = 0;
+    double quality = 0.0; ///< 0 … 1; small values mean no clear shift
+};
+
+int choose_window_size(const Profile& profile, int width, int height);
+Rect find_detail_window(const Plane& image, int size);
+Rect find_disc_window(const Plane& image, int size);
+Rect auto_window(const Plane& image, const Profile& profile);
+/// Throws AnalysisError for an empty list.
+Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profile);
+Shift measure_shift(const Plane& reference, const Plane& target);
+/// The window moved onto the target and the shift actually applied (dx, dy).
+std::pair<Rect, std::pair<int, int>> align_window(const Plane& reference, const Plane& target, const Rect& rect,
+                                                  std::optional<int> max_shift = std::nullopt);
+
+/// The part of a plane under a window, cut at the plane's end (a copy).
+Plane crop(const Plane& plane, const Rect& rect);
+
+} // namespace keenstack
