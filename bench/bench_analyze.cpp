@@ -3,18 +3,16 @@
 // 512 window is expected to take at most a quarter of load_image of its uncompressed 16-bit TIFF.
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <map>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include <QDir>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include "analysis/core/plane.h"
 #include "analysis/analysis.h"
+#include "ratio_reporter.h"
 #include "tiff_writer.h"
 
 namespace keenstack {
@@ -74,39 +72,16 @@ void BM_Analyze(benchmark::State& state) {
 }
 BENCHMARK(BM_Analyze)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// Keeps the mean CPU time of each benchmark, steadier than wall time on a busy machine, so that the
-// ratio can be told at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {} // plain text, also when piped into a log
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                times[run.run_name.function_name] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times; // milliseconds, the unit of both benchmarks
-};
-
 } // namespace
 } // namespace keenstack
 
 int main(int argc, char** argv) {
+    keenstack::tune_allocator();
     benchmark::Initialize(&argc, argv);
     keenstack::fixture();
-    keenstack::RatioReporter reporter;
+    keenstack::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto load = reporter.times.find("BM_LoadImage");
-    const auto analyze = reporter.times.find("BM_Analyze");
-    if (load != reporter.times.end() && analyze != reporter.times.end() && load->second > 0.0) {
-        const double ratio = analyze->second / load->second;
-        std::printf("load_image %.1f ms, analyze %.1f ms: analyze costs %.1f %% of loading (target at most "
-                    "%.0f %%): %s\n",
-                    load->second, analyze->second, 100.0 * ratio, 100.0 * keenstack::TARGET_RATIO,
-                    ratio <= keenstack::TARGET_RATIO ? "met" : "missed");
-    }
+    reporter.print_ratio("BM_LoadImage", "BM_Analyze", keenstack::TARGET_RATIO);
     benchmark::Shutdown();
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "analysis/core/plane.h"
 #include "analysis/core/image.h"
 #include "analysis/core/window.h"
 #include "analysis/profiles.h"
@@ -90,6 +91,7 @@ BENCHMARK(BM_AutoWindowForAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace keenstack
 
 int main(int argc, char** argv) {
+    keenstack::tune_allocator();
     benchmark::Initialize(&argc, argv);
     keenstack::fixture();
     keenstack::bench::RatioReporter reporter;

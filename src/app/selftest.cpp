@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/selftest.h"
 
+#include "analysis/core/fft.h"
 #include "analysis/core/image.h"
 #include "analysis/core/zoom.h"
 #include "ui/theme.h"
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QtGlobal>
 
-#include <fftw3.h>
 #include <mstch/mstch.hpp>
 #include <tiffio.h>
 
@@ -42,17 +42,9 @@ using Probe = QString (*)();
 QString probe_fftw() {
     // The transform of a unit impulse at the origin is one everywhere.
     constexpr int side = 4;
-    std::vector<std::complex<double>> grid(side * side);
-    auto* data = reinterpret_cast<fftw_complex*>(grid.data());
-    fftw_plan plan = fftw_plan_dft_2d(side, side, data, data, FFTW_FORWARD, FFTW_ESTIMATE);
-    if (plan == nullptr) {
-        return "kein FFT-Plan";
-    }
-    std::fill(grid.begin(), grid.end(), 0.0);
+    std::vector<double> grid(side * side, 0.0);
     grid[0] = 1.0;
-    fftw_execute(plan);
-    fftw_destroy_plan(plan);
-    for (const std::complex<double>& value : grid) {
+    for (const std::complex<double>& value : rfft2(grid, side, side)) {
         if (std::abs(value - 1.0) > 1e-12) {
             return "FFT liefert falsche Werte";
         }

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "analysis/core/fft.h"
@@ -12,8 +13,9 @@
 namespace keenstack {
 namespace {
 
-TEST(Fft2, CosineLandsOnItsTwoFrequencies) {
-    // cos(2π · 3x / 8) on 4 rows × 8 columns: half of the 32-sample energy at columns 3 and 5.
+TEST(Rfft2, CosineLandsOnItsFrequency) {
+    // cos(2π · 3x / 8) on 4 rows × 8 columns: half of the 32-sample energy at column 3 (its twin,
+    // column 5, lies in the conjugate half that is not stored).
     constexpr int rows = 4;
     constexpr int cols = 8;
     std::vector<double> grid(rows * cols);
@@ -22,42 +24,43 @@ TEST(Fft2, CosineLandsOnItsTwoFrequencies) {
             grid[static_cast<std::size_t>(y * cols + x)] = std::cos(2.0 * std::numbers::pi * 3.0 * x / cols);
         }
     }
-    const ComplexGrid f = fft2(grid, rows, cols);
+    const ComplexGrid f = rfft2(grid, rows, cols);
+    ASSERT_EQ(f.size(), static_cast<std::size_t>(rows * half_columns(cols)));
     for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < cols; ++x) {
-            const double expected = y == 0 && (x == 3 || x == 5) ? 16.0 : 0.0;
-            EXPECT_NEAR(f[static_cast<std::size_t>(y * cols + x)].real(), expected, 1e-12);
-            EXPECT_NEAR(f[static_cast<std::size_t>(y * cols + x)].imag(), 0.0, 1e-12);
+        for (int x = 0; x < half_columns(cols); ++x) {
+            const double expected = y == 0 && x == 3 ? 16.0 : 0.0;
+            EXPECT_NEAR(f[static_cast<std::size_t>(y * half_columns(cols) + x)].real(), expected, 1e-12);
+            EXPECT_NEAR(f[static_cast<std::size_t>(y * half_columns(cols) + x)].imag(), 0.0, 1e-12);
         }
     }
 }
 
-TEST(Fft2, InverseRestoresTheGrid) {
-    constexpr int rows = 5;
-    constexpr int cols = 7;
-    std::vector<double> grid(rows * cols);
-    for (std::size_t i = 0; i < grid.size(); ++i) {
-        grid[i] = std::sin(static_cast<double>(i * i)) + 0.5;
-    }
-    const std::vector<double> back = ifft2_real(fft2(grid, rows, cols), rows, cols);
-    ASSERT_EQ(back.size(), grid.size());
-    for (std::size_t i = 0; i < grid.size(); ++i) {
-        EXPECT_NEAR(back[i], grid[i], 1e-13);
+TEST(Rfft2, InverseRestoresTheGridForOddAndEvenSizes) {
+    for (const auto& [rows, cols] : {std::pair{5, 7}, std::pair{6, 8}}) {
+        std::vector<double> grid(static_cast<std::size_t>(rows * cols));
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            grid[i] = std::sin(static_cast<double>(i * i)) + 0.5;
+        }
+        const std::vector<double> back = irfft2(rfft2(grid, rows, cols), rows, cols);
+        ASSERT_EQ(back.size(), grid.size());
+        for (std::size_t i = 0; i < grid.size(); ++i) {
+            EXPECT_NEAR(back[i], grid[i], 1e-13) << rows << " x " << cols;
+        }
     }
 }
 
-TEST(Fft2, RejectsAShapeThatDoesNotMatch) {
-    EXPECT_THROW(fft2(std::vector<double>(12), 3, 5), std::invalid_argument);
-    EXPECT_THROW(fft2({}, 0, 0), std::invalid_argument);
-    EXPECT_THROW(ifft2_real(ComplexGrid(6), 2, 2), std::invalid_argument);
+TEST(Rfft2, RejectsAShapeThatDoesNotMatch) {
+    EXPECT_THROW(rfft2(std::vector<double>(12), 3, 5), std::invalid_argument);
+    EXPECT_THROW(rfft2({}, 0, 0), std::invalid_argument);
+    EXPECT_THROW(irfft2(ComplexGrid(6), 2, 2), std::invalid_argument);
 }
 
-TEST(Fft2, ThreadsSharingThePlanCacheGetTheSerialResult) {
+TEST(Rfft2, ThreadsSharingThePlanCacheGetTheSerialResult) {
     std::vector<double> grid(48 * 40);
     for (std::size_t i = 0; i < grid.size(); ++i) {
         grid[i] = std::cos(0.37 * static_cast<double>(i));
     }
-    const ComplexGrid serial = fft2(grid, 48, 40);
+    const ComplexGrid serial = rfft2(grid, 48, 40);
     std::vector<ComplexGrid> results(4);
     std::vector<std::thread> threads;
     for (std::size_t k = 0; k < results.size(); ++k) {
@@ -65,7 +68,7 @@ TEST(Fft2, ThreadsSharingThePlanCacheGetTheSerialResult) {
         const int rows = k % 2 == 0 ? 48 : 40;
         threads.emplace_back([&, k, rows] {
             for (int repeat = 0; repeat < 20; ++repeat) {
-                results[k] = fft2(grid, rows, 48 * 40 / rows);
+                results[k] = rfft2(grid, rows, 48 * 40 / rows);
             }
         });
     }
@@ -74,7 +77,7 @@ TEST(Fft2, ThreadsSharingThePlanCacheGetTheSerialResult) {
     }
     EXPECT_EQ(results[0], serial);
     EXPECT_EQ(results[2], serial);
-    EXPECT_EQ(results[1], fft2(grid, 40, 48));
+    EXPECT_EQ(results[1], rfft2(grid, 40, 48));
 }
 
 TEST(HannWindow, SymmetricWithZeroEnds) {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "analysis/core/numeric.h"
@@ -85,6 +87,37 @@ TEST(Interpolate, LinearInsideAndEdgeValuesOutside) {
     EXPECT_EQ(interpolate(x, xp, fp), expected);
     EXPECT_EQ(interpolate(x, std::vector<double>{}, std::vector<double>{}),
               std::vector<double>(x.size(), 0.0));
+}
+
+} // namespace
+} // namespace keenstack
+
+namespace keenstack {
+namespace {
+
+// Large inputs take the bucket path of the selection; it must agree with a full sort.
+TEST(Numeric, LargeSelectionsAgreeWithSorting) {
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<double> spread(-3.0, 5.0);
+    for (std::size_t n : {std::size_t{5000}, std::size_t{5001}, std::size_t{100000}}) {
+        std::vector<double> values(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            // Clustered values and repeats, as image data has them.
+            values[i] = i % 3 == 0 ? 0.25 : (i % 7 == 0 ? 1e-9 * spread(generator) : spread(generator));
+        }
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        const double expected_median =
+            n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+        EXPECT_EQ(median(values), expected_median) << n;
+        for (double q : {0.0, 0.01, 0.5, 0.9, 0.99, 1.0}) {
+            const double p = q * static_cast<double>(n - 1);
+            const auto i = static_cast<std::size_t>(std::floor(p));
+            const double next = sorted[std::min(i + 1, n - 1)];
+            EXPECT_EQ(quantile(values, q), sorted[i] + (p - std::floor(p)) * (next - sorted[i])) << n << " " << q;
+        }
+    }
+    EXPECT_EQ(median(std::vector<double>(6000, 0.5)), 0.5);
 }
 
 } // namespace

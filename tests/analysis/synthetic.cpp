@@ -55,17 +55,18 @@ Plane textured_scene(int width, int height, unsigned seed) {
     for (double& v : white) {
         v = normal.next();
     }
-    ComplexGrid f = fft2(white, height, width);
+    ComplexGrid f = rfft2(white, height, width);
+    const int half = half_columns(width);
     for (int v = 0; v < height; ++v) {
         const double fy = (v <= height / 2 ? v : v - height) / static_cast<double>(height);
-        for (int u = 0; u < width; ++u) {
-            const double fx = (u <= width / 2 ? u : u - width) / static_cast<double>(width);
+        for (int u = 0; u < half; ++u) {
+            const double fx = u / static_cast<double>(width);
             const double radius = std::hypot(fx, fy);
-            f[static_cast<std::size_t>(v) * static_cast<std::size_t>(width) + static_cast<std::size_t>(u)] *=
+            f[static_cast<std::size_t>(v) * static_cast<std::size_t>(half) + static_cast<std::size_t>(u)] *=
                 radius > 0.0 ? 1.0 / radius : 0.0;
         }
     }
-    const std::vector<double> texture = ifft2_real(f, height, width);
+    const std::vector<double> texture = irfft2(f, height, width);
     const double scale = 0.1 / population_std(std::span<const double>(texture));
     return plane_from(width, height, [&](int x, int y) {
         return 0.5 + scale * texture[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +

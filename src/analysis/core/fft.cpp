@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "analysis/core/fft.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -17,26 +18,56 @@ namespace keenstack {
 
 namespace {
 
-// FFTW's planner is not thread-safe, while executing a finished plan on new arrays is. The cache
-// is the engine's one piece of shared state: an old run may still be measuring while a new one
-// starts. FFTW_ESTIMATE keeps the plans, and so the results, the same from run to run.
+enum class Direction { forward, backward };
+
+std::size_t count_of(int rows, int cols) { return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols); }
+
+// Per-thread scratch of FFTW's SIMD alignment, grown as needed and kept: fresh memory costs
+// more in page faults than the transform itself.
+template <typename T> class Scratch {
+public:
+    T* get(std::size_t count) {
+        if (count > capacity_) {
+            buffer_.reset(static_cast<T*>(fftw_malloc(count * sizeof(T))));
+            if (!buffer_) {
+                capacity_ = 0;
+                throw std::bad_alloc();
+            }
+            capacity_ = count;
+        }
+        return buffer_.get();
+    }
+
+private:
+    struct Free {
+        void operator()(T* p) const noexcept { fftw_free(p); }
+    };
+    std::unique_ptr<T, Free> buffer_;
+    std::size_t capacity_ = 0;
+};
+
+thread_local Scratch<double> real_scratch;
+thread_local Scratch<fftw_complex> complex_scratch;
+
+// FFTW's planner is not thread-safe, while executing a finished plan on new arrays of the same
+// alignment is. The cache is the engine's one piece of shared state: an old run may still be
+// measuring while a new one starts. FFTW_ESTIMATE keeps plans, and so results, the same from run
+// to run.
 class PlanCache {
 public:
-    fftw_plan get(int rows, int cols, int sign) {
+    fftw_plan get(int rows, int cols, Direction direction) {
         const std::lock_guard lock(mutex_);
-        const auto key = std::make_tuple(rows, cols, sign);
+        const auto key = std::make_tuple(rows, cols, direction);
         if (auto it = plans_.find(key); it != plans_.end()) {
             return it->second;
         }
-        const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-        auto* in = fftw_alloc_complex(count);
-        auto* out = fftw_alloc_complex(count);
-        fftw_plan plan = nullptr;
-        if (in != nullptr && out != nullptr) {
-            plan = fftw_plan_dft_2d(rows, cols, in, out, sign, FFTW_ESTIMATE);
-        }
-        fftw_free(in);
-        fftw_free(out);
+        Scratch<double> real;
+        Scratch<fftw_complex> half;
+        double* r = real.get(count_of(rows, cols));
+        fftw_complex* c = half.get(count_of(rows, half_columns(cols)));
+        fftw_plan plan = direction == Direction::forward
+                             ? fftw_plan_dft_r2c_2d(rows, cols, r, c, FFTW_ESTIMATE)
+                             : fftw_plan_dft_c2r_2d(rows, cols, c, r, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
         if (plan == nullptr) {
             throw std::bad_alloc();
         }
@@ -46,7 +77,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::map<std::tuple<int, int, int>, fftw_plan> plans_;
+    std::map<std::tuple<int, int, Direction>, fftw_plan> plans_;
 };
 
 PlanCache& plan_cache() {
@@ -54,56 +85,39 @@ PlanCache& plan_cache() {
     return cache;
 }
 
-struct FftwFree {
-    void operator()(fftw_complex* p) const noexcept { fftw_free(p); }
-};
-using Buffer = std::unique_ptr<fftw_complex, FftwFree>;
-
-Buffer allocate(std::size_t count) {
-    Buffer buffer(fftw_alloc_complex(count));
-    if (!buffer) {
-        throw std::bad_alloc();
-    }
-    return buffer;
-}
-
-// Runs one transform on SIMD-aligned buffers, the alignment the plan was made for.
-ComplexGrid transform(const Buffer& in, int rows, int cols, int sign) {
-    const std::size_t count = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-    Buffer out = allocate(count);
-    fftw_execute_dft(plan_cache().get(rows, cols, sign), in.get(), out.get());
-    ComplexGrid result(count);
-    std::memcpy(static_cast<void*>(result.data()), out.get(), count * sizeof(fftw_complex));
-    return result;
-}
-
 void check_shape(std::size_t size, int rows, int cols) {
-    if (rows <= 0 || cols <= 0 || size != static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)) {
+    if (rows <= 0 || cols <= 0 || size != count_of(rows, cols)) {
         throw std::invalid_argument("grid size does not match its shape");
     }
 }
 
 } // namespace
 
-ComplexGrid fft2(const std::vector<double>& real, int rows, int cols) {
+ComplexGrid rfft2(const std::vector<double>& real, int rows, int cols) {
     check_shape(real.size(), rows, cols);
-    Buffer in = allocate(real.size());
-    for (std::size_t i = 0; i < real.size(); ++i) {
-        in.get()[i][0] = real[i];
-        in.get()[i][1] = 0.0;
-    }
-    return transform(in, rows, cols, FFTW_FORWARD);
+    const fftw_plan plan = plan_cache().get(rows, cols, Direction::forward);
+    double* in = real_scratch.get(real.size());
+    std::copy(real.begin(), real.end(), in);
+    const std::size_t half = count_of(rows, half_columns(cols));
+    fftw_complex* out = complex_scratch.get(half);
+    fftw_execute_dft_r2c(plan, in, out);
+    ComplexGrid result(half);
+    std::memcpy(static_cast<void*>(result.data()), out, half * sizeof(fftw_complex));
+    return result;
 }
 
-std::vector<double> ifft2_real(const ComplexGrid& spectrum, int rows, int cols) {
-    check_shape(spectrum.size(), rows, cols);
-    Buffer in = allocate(spectrum.size());
-    std::memcpy(in.get(), static_cast<const void*>(spectrum.data()), spectrum.size() * sizeof(fftw_complex));
-    const ComplexGrid full = transform(in, rows, cols, FFTW_BACKWARD);
-    const double scale = 1.0 / static_cast<double>(spectrum.size());
-    std::vector<double> real(full.size());
-    for (std::size_t i = 0; i < full.size(); ++i) {
-        real[i] = full[i].real() * scale;
+std::vector<double> irfft2(const ComplexGrid& half, int rows, int cols) {
+    check_shape(half.size(), rows, half_columns(cols));
+    const fftw_plan plan = plan_cache().get(rows, cols, Direction::backward);
+    fftw_complex* in = complex_scratch.get(half.size());
+    std::memcpy(static_cast<void*>(in), half.data(), half.size() * sizeof(fftw_complex));
+    const std::size_t count = count_of(rows, cols);
+    double* out = real_scratch.get(count);
+    fftw_execute_dft_c2r(plan, in, out);
+    const double scale = 1.0 / static_cast<double>(count);
+    std::vector<double> real(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        real[i] = out[i] * scale;
     }
     return real;
 }

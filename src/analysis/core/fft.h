@@ -4,17 +4,21 @@
 #include <complex>
 #include <vector>
 
-// 2-D discrete Fourier transforms in double precision, row-major, unnormalised forward and
-// 1/(rows · cols) normalised inverse. Plans are made once per size and shared by all threads.
+// 2-D discrete Fourier transforms of real grids in double precision, row-major, with an
+// unnormalised forward and a 1/(rows · cols) normalised inverse. Plans are made once per size
+// and shared by all threads.
 namespace keenstack {
 
 using ComplexGrid = std::vector<std::complex<double>>;
 
-/// Forward transform of a real rows × cols grid; the full complex result.
-ComplexGrid fft2(const std::vector<double>& real, int rows, int cols);
+/// Columns of the half spectrum of a real grid: the other half are the complex conjugates.
+inline int half_columns(int cols) { return cols / 2 + 1; }
 
-/// Real part of the inverse transform of a rows × cols complex grid.
-std::vector<double> ifft2_real(const ComplexGrid& spectrum, int rows, int cols);
+/// Forward transform of a real rows × cols grid: the rows × half_columns(cols) half spectrum.
+ComplexGrid rfft2(const std::vector<double>& real, int rows, int cols);
+
+/// The real rows × cols grid whose half spectrum (as rfft2 gives it) is `half`.
+std::vector<double> irfft2(const ComplexGrid& half, int rows, int cols);
 
 /// Symmetric Hann window of length n: 0.5 − 0.5 · cos(2πk / (n − 1)); [1.0] for n = 1.
 std::vector<double> hann_window(int n);

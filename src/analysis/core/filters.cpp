@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "analysis/core/filters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -37,41 +38,66 @@ std::vector<double> gaussian_weights(double sigma) {
     return weights;
 }
 
-// Filters one line of n samples read with `stride` into `out` (stride `out_stride`).
-void filter_line(const float* in, std::ptrdiff_t stride, int n, const std::vector<double>& weights, float* out,
-                 std::ptrdiff_t out_stride, std::vector<double>& line) {
+// Filters along the columns a whole row at a time, so that memory is read in order.
+void filter_columns(const Plane& plane, const std::vector<double>& weights, PlaneWriter& out) {
+    const int radius = static_cast<int>(weights.size() / 2);
+    const int h = plane.height();
+    const auto w = static_cast<std::size_t>(plane.width());
+    std::vector<double> sum(w);
+    for (int y = 0; y < h; ++y) {
+        std::fill(sum.begin(), sum.end(), 0.0);
+        for (int k = -radius; k <= radius; ++k) {
+            const double weight = weights[static_cast<std::size_t>(k + radius)];
+            const float* src = plane.row(detail::mirror_index(y + k, h));
+            for (std::size_t x = 0; x < w; ++x) {
+                sum[x] += weight * static_cast<double>(src[x]);
+            }
+        }
+        float* dst = out.row(y);
+        for (std::size_t x = 0; x < w; ++x) {
+            dst[x] = static_cast<float>(sum[x]);
+        }
+    }
+}
+
+// Filters one row of n samples with mirrored ends. Tap by tap over the whole row: each output
+// still sums its taps in kernel order, and the inner loop vectorises.
+void filter_row(const float* in, int n, const std::vector<double>& weights, float* out, std::vector<double>& line,
+                std::vector<double>& sum) {
     const int radius = static_cast<int>(weights.size() / 2);
     line.resize(static_cast<std::size_t>(n + 2 * radius));
     for (int i = -radius; i < n + radius; ++i) {
-        line[static_cast<std::size_t>(i + radius)] = static_cast<double>(in[detail::mirror_index(i, n) * stride]);
+        line[static_cast<std::size_t>(i + radius)] = static_cast<double>(in[detail::mirror_index(i, n)]);
     }
-    for (int i = 0; i < n; ++i) {
-        double sum = 0.0;
-        const double* src = line.data() + i;
-        for (std::size_t k = 0; k < weights.size(); ++k) {
-            sum += weights[k] * src[k];
+    const auto un = static_cast<std::size_t>(n);
+    sum.assign(un, 0.0);
+    for (std::size_t k = 0; k < weights.size(); ++k) {
+        const double weight = weights[k];
+        const double* src = line.data() + k;
+        for (std::size_t i = 0; i < un; ++i) {
+            sum[i] += weight * src[i];
         }
-        out[i * out_stride] = static_cast<float>(sum);
+    }
+    for (std::size_t i = 0; i < un; ++i) {
+        out[i] = static_cast<float>(sum[i]);
     }
 }
 
 } // namespace
 
 Plane gaussian_filter(const Plane& plane, double sigma) {
-    const int w = plane.width();
-    const int h = plane.height();
     if (plane.empty()) {
         return plane;
     }
     const std::vector<double> weights = gaussian_weights(sigma);
+    PlaneWriter columns(plane.width(), plane.height());
+    filter_columns(plane, weights, columns);
+    const Plane vertical = std::move(columns).finish();
+    PlaneWriter rows(plane.width(), plane.height());
     std::vector<double> line;
-    PlaneWriter columns(w, h);
-    for (int x = 0; x < w; ++x) {
-        filter_line(plane.data() + x, w, h, weights, columns.data() + x, w, line);
-    }
-    PlaneWriter rows(w, h);
-    for (int y = 0; y < h; ++y) {
-        filter_line(columns.row(y), 1, w, weights, rows.row(y), 1, line);
+    std::vector<double> sum;
+    for (int y = 0; y < plane.height(); ++y) {
+        filter_row(vertical.row(y), plane.width(), weights, rows.row(y), line, sum);
     }
     return std::move(rows).finish();
 }
@@ -80,18 +106,25 @@ std::vector<double> convolve3x3(const Plane& plane, const Kernel3& kernel) {
     const int w = plane.width();
     const int h = plane.height();
     std::vector<double> out(plane.size());
+    // Convolution flips the kernel: weight (dy, dx) meets sample (y − dy, x − dx).
+    const auto at = [](const float* row, int x) { return static_cast<double>(row[x]); };
+    const auto one = [&](const float* const* rows, int left, int x, int right) {
+        double sum = 0.0;
+        for (std::size_t r = 0; r < 3; ++r) {
+            sum += kernel[r][0] * at(rows[r], right);
+            sum += kernel[r][1] * at(rows[r], x);
+            sum += kernel[r][2] * at(rows[r], left);
+        }
+        return sum;
+    };
     for (int y = 0; y < h; ++y) {
+        const float* rows[3] = {plane.row(detail::mirror_index(y + 1, h)), plane.row(y),
+                                plane.row(detail::mirror_index(y - 1, h))};
+        double* dst = out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
         for (int x = 0; x < w; ++x) {
-            double sum = 0.0;
-            // Convolution flips the kernel: weight (dy, dx) meets sample (y − dy, x − dx).
-            for (int dy = -1; dy <= 1; ++dy) {
-                const float* src = plane.row(detail::mirror_index(y - dy, h));
-                for (int dx = -1; dx <= 1; ++dx) {
-                    sum += kernel[static_cast<std::size_t>(dy + 1)][static_cast<std::size_t>(dx + 1)] *
-                           static_cast<double>(src[detail::mirror_index(x - dx, w)]);
-                }
-            }
-            out[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = sum;
+            const bool inside = x > 0 && x + 1 < w;
+            dst[x] = inside ? one(rows, x - 1, x, x + 1)
+                            : one(rows, detail::mirror_index(x - 1, w), x, detail::mirror_index(x + 1, w));
         }
     }
     return out;

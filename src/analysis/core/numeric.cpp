@@ -2,6 +2,8 @@
 #include "analysis/core/numeric.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <cstddef>
 
@@ -34,18 +36,66 @@ template <typename T> double population_std_of(std::span<const T> values) {
     return std::sqrt(sum / static_cast<double>(values.size()));
 }
 
-double quantile_sorted_positions(std::vector<double>& values, double q) {
+// Order-preserving unsigned key of a double: keys compare like the values (NaN aside).
+std::uint64_t order_key(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    constexpr std::uint64_t sign = std::uint64_t{1} << 63;
+    return (bits & sign) != 0 ? ~bits : bits | sign;
+}
+
+// Below this size a plain selection is as fast as the bucket pass.
+constexpr std::size_t BUCKET_MIN_SIZE = 4096;
+constexpr int BUCKET_BITS = 16;
+
+// The k-th and (k + 1)-th smallest values (the k-th twice when k is the last index); the
+// order of `values` is lost. Large inputs are narrowed by one histogram pass over the order keys
+// to the few buckets that hold both ranks, so the selection proper runs on a small rest.
+std::pair<double, double> ranks_k_and_next(std::vector<double>& values, std::size_t k) {
     const std::size_t n = values.size();
-    const double p = q * static_cast<double>(n - 1);
-    const double lower = std::floor(p);
-    const auto i = static_cast<std::size_t>(lower);
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(i), values.end());
-    const double vi = values[i];
-    if (i + 1 >= n) {
-        return vi;
+    std::size_t k_next = std::min(k + 1, n - 1);
+    if (n >= BUCKET_MIN_SIZE) {
+        std::uint64_t lo = order_key(values[0]);
+        std::uint64_t hi = lo;
+        for (double v : values) {
+            const std::uint64_t key = order_key(v);
+            lo = std::min(lo, key);
+            hi = std::max(hi, key);
+        }
+        if (lo == hi) {
+            return {values[0], values[0]};
+        }
+        const int shift = std::max(0, static_cast<int>(std::bit_width(hi - lo)) - BUCKET_BITS);
+        std::vector<std::size_t> counts(std::size_t{1} << BUCKET_BITS, 0);
+        for (double v : values) {
+            ++counts[(order_key(v) - lo) >> shift];
+        }
+        // Buckets first and last hold ranks k and k_next; `before` values lie below them.
+        std::size_t bucket = 0;
+        std::size_t before = 0;
+        while (before + counts[bucket] <= k) {
+            before += counts[bucket++];
+        }
+        std::size_t last = bucket;
+        std::size_t through = before + counts[bucket];
+        while (through <= k_next) {
+            through += counts[++last];
+        }
+        std::vector<double> rest;
+        rest.reserve(through - before);
+        for (double v : values) {
+            const std::uint64_t b = (order_key(v) - lo) >> shift;
+            if (b >= bucket && b <= last) {
+                rest.push_back(v);
+            }
+        }
+        values.swap(rest);
+        k -= before;
+        k_next -= before;
     }
-    const double vnext = *std::min_element(values.begin() + static_cast<std::ptrdiff_t>(i) + 1, values.end());
-    return vi + (p - lower) * (vnext - vi);
+    const auto kth = values.begin() + static_cast<std::ptrdiff_t>(k);
+    std::nth_element(values.begin(), kth, values.end());
+    const double next = k_next == k ? *kth : *std::min_element(kth + 1, values.end());
+    return {*kth, next};
 }
 
 } // namespace
@@ -65,13 +115,10 @@ double median(std::vector<double> values) {
     if (n == 0) {
         return 0.0;
     }
-    const auto mid = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
-    std::nth_element(values.begin(), mid, values.end());
     if (n % 2 == 1) {
-        return *mid;
+        return ranks_k_and_next(values, n / 2).first;
     }
-    const double upper = *mid;
-    const double lower = *std::max_element(values.begin(), mid);
+    const auto [lower, upper] = ranks_k_and_next(values, n / 2 - 1);
     return (lower + upper) / 2.0;
 }
 
@@ -79,7 +126,10 @@ double quantile(std::vector<double> values, double q) {
     if (values.empty()) {
         return 0.0;
     }
-    return quantile_sorted_positions(values, std::clamp(q, 0.0, 1.0));
+    const double p = std::clamp(q, 0.0, 1.0) * static_cast<double>(values.size() - 1);
+    const double lower = std::floor(p);
+    const auto [v, v_next] = ranks_k_and_next(values, static_cast<std::size_t>(lower));
+    return v + (p - lower) * (v_next - v);
 }
 
 double quantile(std::span<const float> values, double q) {

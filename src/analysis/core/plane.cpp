@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 namespace keenstack {
@@ -55,6 +56,13 @@ Plane PlaneWriter::finish() && {
     width_ = 0;
     height_ = 0;
     return plane;
+}
+
+void tune_allocator() {
+    // Scratch arrays of a few MB (spectra, filters, selections) then reuse pages already touched;
+    // planes stay larger than the threshold and keep their own huge-page mappings.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
 Plane Plane::from_values(int width, int height, const std::vector<float>& values) {

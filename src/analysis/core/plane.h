@@ -61,4 +61,8 @@ private:
     int height_ = 0;
 };
 
+/// Keeps freed blocks below the plane size in the process instead of returning them to the
+/// system: fresh memory costs more in page faults than the measuring done in it. Call once at start.
+void tune_allocator();
+
 } // namespace keenstack

@@ -53,21 +53,27 @@ RadialSpectrum radial_psd(const Plane& patch) {
             tapered[y * un + x] = (static_cast<double>(row[x]) - m) * (taper[y] * taper[x]);
         }
     }
-    const ComplexGrid f = fft2(tapered, n, n);
+    const ComplexGrid f = rfft2(tapered, n, n);
 
+    // The half spectrum stands for the whole grid: every column but the first (and, for even n,
+    // the last) has a mirror twin (−v, −u) of the same radius and power in the other half.
     // No correction for the taper's energy: spectra are compared with each other, not calibrated.
     const double nn = static_cast<double>(n) * static_cast<double>(n);
+    const int half = half_columns(n);
+    const auto uhalf = static_cast<std::size_t>(half);
     const auto ubins = static_cast<std::size_t>(bins);
     std::vector<double> sum(ubins, 0.0);
     std::vector<std::size_t> count(ubins, 0);
     for (int v = 0; v < n; ++v) {
         const int dy = signed_frequency(v, n);
-        for (int u = 0; u < n; ++u) {
-            const int dx = signed_frequency(u, n);
-            const auto r = static_cast<std::size_t>(std::sqrt(static_cast<double>(dy * dy + dx * dx)));
+        const std::complex<double>* row = f.data() + static_cast<std::size_t>(v) * uhalf;
+        for (int u = 0; u < half; ++u) {
+            const auto r = static_cast<std::size_t>(std::sqrt(static_cast<double>(dy * dy + u * u)));
             if (r < ubins) {
-                sum[r] += std::norm(f[static_cast<std::size_t>(v) * un + static_cast<std::size_t>(u)]) / nn;
-                ++count[r];
+                const bool self_mirrored = u == 0 || 2 * u == n;
+                const std::size_t twins = self_mirrored ? 1 : 2;
+                sum[r] += static_cast<double>(twins) * (std::norm(row[u]) / nn);
+                count[r] += twins;
             }
         }
     }

@@ -270,8 +270,8 @@ Shift measure_shift(const Plane& reference, const Plane& target) {
     }
     const std::vector<double> row_taper = hann_window(rows);
     const std::vector<double> col_taper = hann_window(cols);
-    const ComplexGrid a = fft2(tapered(reference, row_taper, col_taper), rows, cols);
-    const ComplexGrid b = fft2(tapered(target, row_taper, col_taper), rows, cols);
+    const ComplexGrid a = rfft2(tapered(reference, row_taper, col_taper), rows, cols);
+    const ComplexGrid b = rfft2(tapered(target, row_taper, col_taper), rows, cols);
 
     // Normalised cross-power: only the phase counts, so differently stretched stacks still match.
     ComplexGrid cross(a.size());
@@ -280,7 +280,7 @@ Shift measure_shift(const Plane& reference, const Plane& target) {
         const double magnitude = std::abs(c);
         cross[i] = magnitude > CROSS_POWER_FLOOR ? c / magnitude : std::complex<double>{};
     }
-    const std::vector<double> correlation = ifft2_real(cross, rows, cols);
+    const std::vector<double> correlation = irfft2(cross, rows, cols);
 
     std::size_t peak = 0;
     double background = 0.0;
