@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include "analysis/core/image.h"
+#include "analysis/core/metrics.h"
+#include "analysis/scoring.h"
+
+namespace keenstack {
+
+/// Everything one run needs, copied when it starts; the window's later changes never reach it.
+struct RunSettings {
+    QStringList paths;
+    QString profile_key;
+    std::optional<Rect> shared_rect;        ///< absent: found automatically
+    std::map<QString, Rect> per_image_rects; ///< windows drawn for one image, by path
+    std::optional<double> pixel_um;
+    std::optional<double> focal_mm;
+    std::optional<double> aperture_mm;
+    bool align = true;
+    std::map<QString, QString> as3_overrides; ///< stacking logs assigned by hand, by path
+};
+
+/// What a finished run hands over.
+struct RunResult {
+    std::vector<Metrics> metrics;
+    Ranking ranking;
+    Rect shared_rect;
+};
+
+struct RunOutcome {
+    enum class Status { Finished, Failed, Cancelled };
+    Status status = Status::Cancelled;
+    std::vector<LoadedImage> images; ///< Finished: every loaded image, measured or not
+    RunResult result;                ///< Finished
+    QStringList warnings;            ///< Finished: rich-text markup
+    QString failure;                 ///< Failed: plain text
+};
+
+/// Called before each load, before each measurement and once at the end: (done, total, file name).
+using RunProgress = std::function<void(int done, int total, const QString& name)>;
+
+/// Loads, measures and evaluates the files of one run. Never throws: a file that cannot be read or
+/// measured is skipped and named in the warnings, anything unexpected fails the run. A raised
+/// `cancel` flag, checked between files and between images, ends it early as Cancelled.
+RunOutcome run_analysis(const RunSettings& settings, const RunProgress& progress = {},
+                        const std::atomic<bool>* cancel = nullptr);
+
+} // namespace keenstack

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: MIT
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "analysis/core/filters.h"
+#include "analysis/core/zoom.h"
+#include "analysis/run.h"
+#include "i18n/i18n.h"
+#include "qstring_print.h"
+#include "synthetic.h"
+#include "tiff_fixture.h"
+
+namespace keenstack {
+namespace {
+
+// Whole runs on TIFF files written for the test: one scene in several versions.
+class RunFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        set_language("de");
+    }
+
+    QString write(const QString& name, const Plane& plane) {
+        test::TiffPage page;
+        page.width = plane.width();
+        page.height = plane.height();
+        page.sample = test::Sample::u16;
+        page.value = [plane](int, int x, int y) { return static_cast<double>(plane(x, y)) * 65535.0; };
+        const QString path = dir_.filePath(name);
+        test::write_tiff(path, {page});
+        return path;
+    }
+
+    QString write_junk(const QString& name) {
+        const QString path = dir_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no TIFF at all");
+        return path;
+    }
+
+    static const Plane& scene() {
+        static const Plane plane = test::textured_scene(600, 400, 11);
+        return plane;
+    }
+
+    static Plane blurred(double sigma) { return gaussian_filter(scene(), sigma); }
+
+    RunSettings settings(const QStringList& paths, const QString& profile = QStringLiteral("sun")) const {
+        RunSettings s;
+        s.paths = paths;
+        s.profile_key = profile;
+        return s;
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(RunFiles, ThreeVersionsRankTheSharpestFirstWithoutWarnings) {
+    const QStringList paths{write("b.tif", blurred(1.6)), write("a.tif", blurred(0.8)), write("c.tif", blurred(2.4))};
+    std::vector<std::tuple<int, int, QString>> calls;
+    const RunOutcome outcome = run_analysis(settings(paths), [&](int done, int total, const QString& name) {
+        calls.emplace_back(done, total, name);
+    });
+
+    ASSERT_EQ(outcome.status, RunOutcome::Status::Finished) << outcome.failure.toStdString();
+    ASSERT_EQ(outcome.result.metrics.size(), 3u);
+    EXPECT_EQ(outcome.result.ranking.winner_index, 1);
+    EXPECT_EQ(outcome.result.metrics[1].rank, 1);
+    EXPECT_EQ(outcome.result.metrics[0].rank, 2);
+    EXPECT_EQ(outcome.result.metrics[2].rank, 3);
+    EXPECT_TRUE(outcome.result.metrics[1].is_winner);
+    EXPECT_EQ(outcome.result.metrics[1].score, 100.0);
+    EXPECT_TRUE(outcome.warnings.isEmpty()) << outcome.warnings.join('\n').toStdString();
+    EXPECT_EQ(outcome.images.size(), 3u);
+    // Every image was measured at the one shared window.
+    for (const Metrics& m : outcome.result.metrics) {
+        EXPECT_EQ(m.rect, outcome.result.shared_rect);
+        EXPECT_EQ(m.align_shift, std::make_pair(0, 0));
+    }
+    const std::vector<std::tuple<int, int, QString>> expected{
+        {0, 3, "b.tif"}, {1, 3, "a.tif"}, {2, 3, "c.tif"}, {0, 3, "b.tif"},
+        {1, 3, "a.tif"}, {2, 3, "c.tif"}, {3, 3, ""}};
+    EXPECT_EQ(calls, expected);
+}
+
+TEST_F(RunFiles, ABadFileIsSkippedAndNamedEscapedInTheLastWarning) {
+    const QStringList paths{write("a.tif", blurred(0.8)), write_junk("Sol <b>&.tif"), write("c.tif", blurred(1.6))};
+    const RunOutcome outcome = run_analysis(settings(paths));
+
+    ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
+    ASSERT_EQ(outcome.result.metrics.size(), 2u);
+    EXPECT_EQ(outcome.result.metrics[0].path, paths[0]);
+    EXPECT_EQ(outcome.result.metrics[1].path, paths[2]);
+    ASSERT_FALSE(outcome.warnings.isEmpty());
+    EXPECT_TRUE(outcome.warnings.last().startsWith(QStringLiteral("Übersprungen: Sol &lt;b&gt;&amp;.tif: TIFF konnte "
+                                                                   "nicht gelesen werden (")))
+        << outcome.warnings.last().toStdString();
+}
+
+TEST_F(RunFiles, NoReadableFileFailsWithEveryFileOnItsOwnLine) {
+    const QStringList paths{write_junk("x.tif"), dir_.filePath("missing.tif")};
+    const RunOutcome outcome = run_analysis(settings(paths));
+
+    ASSERT_EQ(outcome.status, RunOutcome::Status::Failed);
+    const QStringList lines = outcome.failure.split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], "Keine der Dateien konnte gelesen werden.");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_TRUE(lines[2].startsWith("x.tif: TIFF konnte nicht gelesen werden ("));
+    EXPECT_EQ(lines[3], "missing.tif: Datei nicht gefunden: " + paths[1]);
+}
+
+TEST_F(RunFiles, NoMeasurableFileFails) {
+    // A window of 16 px gives a spectrum too short to measure.
+    RunSettings s = settings({write("a.tif", blurred(0.8))});
+    s.shared_rect = Rect{0, 0, 16};
+    const RunOutcome outcome = run_analysis(s);
+    ASSERT_EQ(outcome.status, RunOutcome::Status::Failed);
+    EXPECT_EQ(outcome.failure,
+              "Keine Datei konnte gemessen werden.\n\na.tif: Auswertefenster ist zu klein für ein Spektrum.");
+}
+
+TEST_F(RunFiles, DifferentSizesAreWarnedAbout) {
+    const Plane wider = zoom(blurred(0.8), 640.0 / 600.0, 1);
+    const QStringList paths{write("a.tif", blurred(0.8)), write("wide.tif", wider)};
+    const RunOutcome outcome = run_analysis(settings(paths));
+    ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
+    ASSERT_EQ(outcome.warnings.size(), 1);
+    EXPECT_TRUE(outcome.warnings[0].startsWith("Die Bilder haben unterschiedliche Abmessungen (600×400 bis 640×427 px)"))
+        << outcome.warnings[0].toStdString();
+    EXPECT_TRUE(outcome.warnings[0].endsWith("Betroffen: wide.tif"));
+}
+
+TEST_F(RunFiles, ADrizzledFileIsScaledBackAndWarnedAbout) {
+    const QStringList paths{write("a.tif", blurred(0.8)), write("b_drizzle20.tif", zoom(blurred(0.8), 2.0, 1))};
+    const RunOutcome outcome = run_analysis(settings(paths));
+    ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
+    ASSERT_EQ(outcome.result.metrics.size(), 2u);
+    EXPECT_EQ(outcome.result.metrics[1].drizzle_factor, 2.0);
+    EXPECT_EQ(outcome.result.metrics[1].native_width, 600);
+    EXPECT_EQ(outcome.result.metrics[1].raw_width, 1200);
+    ASSERT_EQ(outcome.warnings.size(), 1);
+    EXPECT_EQ(outcome.warnings[0], "Als Drizzle erkannt (2×): b_drizzle20.tif. Diese Bilder wurden vor der Messung "
+                                   "auf die native Pixelgröße zurückgerechnet, damit der Vergleich fair bleibt.");
+}
+
+TEST_F(RunFiles, APlanetRunComparesSharpnessRelatively) {
+    // A bright textured disc on black, in three versions.
+    const Plane disc = test::plane_from(300, 300, [](int x, int y) {
+        const double r = std::hypot(x - 150.0, y - 150.0);
+        return r < 120.0 ? 0.2 + static_cast<double>(scene()(x, y)) : 0.02;
+    });
+    const QStringList paths{write("p1.tif", gaussian_filter(disc, 0.8)), write("p2.tif", gaussian_filter(disc, 1.6)),
+                            write("p3.tif", gaussian_filter(disc, 2.4))};
+    const RunOutcome outcome = run_analysis(settings(paths, "planet"));
+    ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
+    for (const Metrics& m : outcome.result.metrics) {
+        EXPECT_TRUE(m.sharpness_is_relative);
+        EXPECT_TRUE(m.sharpness_db.has_value());
+        EXPECT_TRUE(m.mtf_curve.empty());
+    }
+    EXPECT_GT(*outcome.result.metrics[0].sharpness_db, *outcome.result.metrics[2].sharpness_db);
+    EXPECT_EQ(outcome.result.ranking.winner_index, 0);
+}
+
+TEST_F(RunFiles, OneImageIsMeasuredButNotRanked) {
+    const RunOutcome outcome = run_analysis(settings({write("a.tif", blurred(0.8))}));
+    ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
+    ASSERT_EQ(outcome.result.metrics.size(), 1u);
+    EXPECT_FALSE(outcome.result.metrics[0].score_valid);
+    EXPECT_EQ(outcome.result.metrics[0].rank, 0);
+    EXPECT_EQ(outcome.result.ranking.winner_index, 0);
+}
+
+TEST_F(RunFiles, AShiftedVersionIsFollowedByTheWindow) {
+    // The second version shows the scene 6 px further right and 4 px further down.
+    const Plane base = blurred(0.8);
+    const Plane moved = test::plane_from(600, 400, [&](int x, int y) {
+        return static_cast<double>(base(std::max(0, x - 6), std::max(0, y - 4)));
+    });
+    RunSettings s = settings({write("a.tif", base), write("b.tif", moved)});
+    s.shared_rect = Rect{200, 100, 200};
+    const RunOutcome outcome = run_analysis(s);
+    ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
+    EXPECT_EQ(outcome.result.metrics[1].align_shift, std::make_pair(-6, -4));
+    EXPECT_EQ(outcome.result.metrics[1].rect, (Rect{206, 104, 200}));
+
+    s.align = false;
+    const RunOutcome unaligned = run_analysis(s);
+    EXPECT_EQ(unaligned.result.metrics[1].align_shift, std::make_pair(0, 0));
+    EXPECT_EQ(unaligned.result.metrics[1].rect, (Rect{200, 100, 200}));
+}
+
+TEST_F(RunFiles, AStackingLogBesideTheFileIsRead) {
+    const QStringList paths{write("Sol_60p_conv.tif", blurred(0.8)), write("b.tif", blurred(1.6))};
+    QFile log(dir_.filePath("Sol_60p.as3"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("Median quality: 0.532\n");
+    log.close();
+    const RunOutcome outcome = run_analysis(settings(paths));
+    ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
+    EXPECT_EQ(outcome.result.metrics[0].as3_quality, 0.532);
+    EXPECT_EQ(outcome.result.metrics[0].as3_path, dir_.filePath("Sol_60p.as3"));
+    EXPECT_FALSE(outcome.result.metrics[0].as3_manual);
+    EXPECT_FALSE(outcome.result.metrics[1].as3_quality.has_value());
+}
+
+TEST_F(RunFiles, ARaisedCancelFlagEndsTheRunWithoutAResult) {
+    const QStringList paths{write("a.tif", blurred(0.8)), write("b.tif", blurred(1.6))};
+    std::atomic<bool> cancel{false};
+    int calls = 0;
+    const RunOutcome outcome = run_analysis(
+        settings(paths),
+        [&](int, int, const QString&) {
+            ++calls;
+            cancel = true;
+        },
+        &cancel);
+    EXPECT_EQ(outcome.status, RunOutcome::Status::Cancelled);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(outcome.result.metrics.empty());
+}
+
+} // namespace
+} // namespace keenstack
