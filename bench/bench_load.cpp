@@ -117,7 +117,8 @@ int main() {
         }
         const double floor = median(floor_ms);
         const double load = median(load_ms);
-        std::printf("%-13s floor %7.1f ms   load_image %7.1f ms   ratio %.2f\n", file.name, floor, load, load / floor);
+        std::printf("%-13s floor %7.1f ms   load_image %7.1f ms   ratio %.2f\n", file.name, floor, load,
+                    load / floor);
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -112,27 +112,30 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{"Uint16TopIsOne", Sample::u16, 1, pixels(0, 65535, 4095), 1, 1.0F, 16, "uint16"},
         PixelCase{"Uint16TwelveBitDataStayBelowOneSixteenth", Sample::u16, 1, pixels(0, 65535, 4095), 2,
                   0.062485694885253906F, 16, "uint16"},
-        PixelCase{"Uint8RgbIsRec709Luminance", Sample::u8, 3, [](int c, int, int) { return 10.0 * (c + 1); }, 5,
-                  LUMA_10_20_30, 8, "uint8"},
+        PixelCase{"Uint8RgbIsRec709Luminance", Sample::u8, 3, [](int c, int, int) { return 10.0 * (c + 1); },
+                  5, LUMA_10_20_30, 8, "uint8"},
         PixelCase{"Int16BottomIsZero", Sample::i16, 1, pixels(-32768, 32767, 0), 0, 0.0F, 16, "int16"},
-        PixelCase{"Int16ZeroIsJustAboveHalf", Sample::i16, 1, pixels(-32768, 32767, 0), 2, 0.5000076293945312F, 16,
-                  "int16"},
+        PixelCase{"Int16ZeroIsJustAboveHalf", Sample::i16, 1, pixels(-32768, 32767, 0), 2,
+                  0.5000076293945312F, 16, "int16"},
         PixelCase{"Int8TopIsOne", Sample::i8, 1, pixels(-128, 127, 0), 1, 1.0F, 8, "int8"},
         PixelCase{"Uint32TopIsOne", Sample::u32, 1, pixels(0, 4294967295.0, 0), 1, 1.0F, 32, "uint32"},
         PixelCase{"Uint64MiddleIsHalf", Sample::u64, 1, pixels(0, 0x1p63, 0), 1, 0.5F, 64, "uint64"},
         PixelCase{"Int64BottomIsZero", Sample::i64, 1, pixels(-0x1p63, 0, 0), 0, 0.0F, 64, "int64"},
-        PixelCase{"Float32InUnitRangeKept", Sample::f32, 1, [](int, int x, int) { return x / 100.0; }, 30, 0.3F, 32,
+        PixelCase{"Float32InUnitRangeKept", Sample::f32, 1, [](int, int x, int) { return x / 100.0; }, 30,
+                  0.3F, 32, "float32"},
+        PixelCase{"Float32TenToThousandTenStretched", Sample::f32, 1, pixels(10, 1010, 510), 5, 0.5F, 32,
                   "float32"},
-        PixelCase{"Float32TenToThousandTenStretched", Sample::f32, 1, pixels(10, 1010, 510), 5, 0.5F, 32, "float32"},
         PixelCase{"Float32ConstantGivesZero", Sample::f32, 1, pixels(0.7, 0.7, 0.7), 5, 0.0F, 32, "float32"},
         PixelCase{"Float32InfinityGivesZero", Sample::f32, 1, pixels(INF, 0.5, 0.25), 1, 0.0F, 32, "float32"},
         PixelCase{"Float32NanGivesZero", Sample::f32, 1, pixels(NaN, 2.0, 1.0), 0, 0.0F, 32, "float32"},
         PixelCase{"Float32NanIgnoredInRange", Sample::f32, 1, pixels(NaN, 2.0, 1.0), 1, 1.0F, 32, "float32"},
-        PixelCase{"Float16SubnormalKept", Sample::f16, 1, pixels(0x1p-24, 1.0, 0.5), 0, 0x1p-24F, 32, "float16"},
+        PixelCase{"Float16SubnormalKept", Sample::f16, 1, pixels(0x1p-24, 1.0, 0.5), 0, 0x1p-24F, 32,
+                  "float16"},
         PixelCase{"Float16InfinityGivesZero", Sample::f16, 1, pixels(-INF, 1.0, 0.5), 1, 0.0F, 32, "float16"},
-        PixelCase{"Float64MinusOneToOneStretched", Sample::f64, 1, pixels(-1.0, 1.0, 0.0), 2, 0.5F, 32, "float64"},
-        PixelCase{"TwoChannelsUseTheFirst", Sample::u8, 2, [](int c, int, int) { return c == 0 ? 51 : 255; }, 3, 0.2F,
-                  8, "uint8"}),
+        PixelCase{"Float64MinusOneToOneStretched", Sample::f64, 1, pixels(-1.0, 1.0, 0.0), 2, 0.5F, 32,
+                  "float64"},
+        PixelCase{"TwoChannelsUseTheFirst", Sample::u8, 2, [](int c, int, int) { return c == 0 ? 51 : 255; },
+                  3, 0.2F, 8, "uint8"}),
     [](const ::testing::TestParamInfo<PixelCase>& info) { return info.param.name; });
 
 TEST_F(ImageFiles, LoadImage_FullSixteenBitRangeGivesZeroToOneWithItsMean) {
@@ -192,12 +195,14 @@ class LoadImageSide : public ImageFiles, public ::testing::WithParamInterface<Si
 TEST_P(LoadImageSide, NeedsThirtyTwoPixelsEachWay) {
     const SideCase c = GetParam();
     const QString file = write(QStringLiteral("side.tif"), {constant_page(Sample::u8, 9, c.width, c.height)});
-    EXPECT_EQ(load_error(file), c.loads ? QStringLiteral("(loaded)")
-                                        : QStringLiteral("Bild ist zu klein für eine sinnvolle Messung (min. 32 px)."));
+    EXPECT_EQ(load_error(file),
+              c.loads ? QStringLiteral("(loaded)")
+                      : QStringLiteral("Bild ist zu klein für eine sinnvolle Messung (min. 32 px)."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sides, LoadImageSide,
-                         ::testing::Values(SideCase{31, 40, false}, SideCase{40, 31, false}, SideCase{32, 32, true}));
+                         ::testing::Values(SideCase{31, 40, false}, SideCase{40, 31, false},
+                                           SideCase{32, 32, true}));
 
 // --- drizzle -----------------------------------------------------------------------------------
 
@@ -292,6 +297,19 @@ TEST(MakePreview, KeepsA1400By900PlaneItself) {
     EXPECT_EQ(scale, 1.0);
 }
 
+TEST_F(ImageFiles, LoadImage_PreviewMadeWhileDecodingEqualsThePreviewOfTheData) {
+    for (const Sample sample : {Sample::u16, Sample::f32}) {
+        TiffPage page = constant_page(sample, 0, 1500, 40);
+        page.value = [](int, int x, int y) { return (x * 13 + y * 7) % 1000; };
+        const LoadedImage image = load_image(write(QStringLiteral("wide.tif"), {page}));
+        const auto [expected, scale] = detail::_make_preview(image.data);
+        ASSERT_TRUE(image.preview.has_value());
+        EXPECT_EQ(image.preview->width(), 1400);
+        EXPECT_TRUE(same_values(*image.preview, expected));
+        EXPECT_EQ(image.preview_scale, 1400.0 / 1500.0);
+    }
+}
+
 // --- pages and axes ----------------------------------------------------------------------------
 
 struct PagesCase {
@@ -313,20 +331,20 @@ TEST_P(LoadImagePages, ReadsPagesAsTheAxisRuleSays) {
     EXPECT_EQ(image.data(7, 7), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, LoadImagePages,
-                         ::testing::Values(PagesCase{"ThreeGreyPagesAreColour", {10, 20, 30}, 3, LUMA_10_20_30},
-                                           PagesCase{"TwoPagesUseTheFirst", {51, 255}, 2, 0.2F},
-                                           PagesCase{"FourPagesWeighTheFirstThree", {10, 20, 30, 255}, 4,
-                                                     LUMA_10_20_30},
-                                           PagesCase{"FivePagesAreAStack", {51, 255, 255, 255, 255}, 1, 0.2F}),
-                         [](const ::testing::TestParamInfo<PagesCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Counts, LoadImagePages,
+    ::testing::Values(PagesCase{"ThreeGreyPagesAreColour", {10, 20, 30}, 3, LUMA_10_20_30},
+                      PagesCase{"TwoPagesUseTheFirst", {51, 255}, 2, 0.2F},
+                      PagesCase{"FourPagesWeighTheFirstThree", {10, 20, 30, 255}, 4, LUMA_10_20_30},
+                      PagesCase{"FivePagesAreAStack", {51, 255, 255, 255, 255}, 1, 0.2F}),
+    [](const ::testing::TestParamInfo<PagesCase>& info) { return info.param.name; });
 
 TEST_F(ImageFiles, LoadImage_ReducedAndOtherShapedPagesStayOutOfTheSeries) {
     TiffPage reduced = constant_page(Sample::u8, 30);
     reduced.reduced = true;
     const TiffPage smaller = constant_page(Sample::u8, 30, 32, 32);
-    const QString file = write(QStringLiteral("pyramid.tif"),
-                               {constant_page(Sample::u8, 51), reduced, smaller, constant_page(Sample::u8, 255)});
+    const QString file = write(QStringLiteral("pyramid.tif"), {constant_page(Sample::u8, 51), reduced,
+                                                               smaller, constant_page(Sample::u8, 255)});
     const LoadedImage image = load_image(file);
     EXPECT_EQ(image.channels, 2);
     EXPECT_EQ(image.data(0, 0), 0.2F);
@@ -346,7 +364,8 @@ TEST_F(ImageFiles, LoadImage_DecodesAndChecksOnlyThePagesItUses) {
     const LoadedImage image = load_image(stack);
     EXPECT_EQ(image.channels, 1);
     EXPECT_EQ(image.data(3, 3), 0.2F);
-    EXPECT_EQ(load_error(colour), QStringLiteral("TIFF konnte nicht gelesen werden (Bilddaten größer als die Datei)."));
+    EXPECT_EQ(load_error(colour),
+              QStringLiteral("TIFF konnte nicht gelesen werden (Bilddaten größer als die Datei)."));
 }
 
 struct AxesCase {
@@ -357,12 +376,22 @@ struct AxesCase {
 
 class ToLuminance : public ::testing::TestWithParam<AxesCase> {};
 
-TEST_P(ToLuminance, PicksPlaneAndColourAxes) { EXPECT_EQ(detail::_to_luminance(GetParam().axes), GetParam().expected); }
+TEST_P(ToLuminance, PicksPlaneAndColourAxes) {
+    EXPECT_EQ(detail::_to_luminance(GetParam().axes), GetParam().expected);
+}
 
-constexpr Axis page(int n) { return {Axis::Kind::page, n}; }
-constexpr Axis sample(int n) { return {Axis::Kind::sample, n}; }
-constexpr Axis row(int n) { return {Axis::Kind::row, n}; }
-constexpr Axis column(int n) { return {Axis::Kind::column, n}; }
+constexpr Axis page(int n) {
+    return {Axis::Kind::page, n};
+}
+constexpr Axis sample(int n) {
+    return {Axis::Kind::sample, n};
+}
+constexpr Axis row(int n) {
+    return {Axis::Kind::row, n};
+}
+constexpr Axis column(int n) {
+    return {Axis::Kind::column, n};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ToLuminance,
@@ -372,11 +401,16 @@ INSTANTIATE_TEST_SUITE_P(
         AxesCase{"PlanarRgba", {sample(4), row(40), column(50)}, {row(40), column(50), sample(4), 4}},
         AxesCase{"ThreePages", {page(3), row(40), column(50)}, {row(40), column(50), page(3), 3}},
         AxesCase{"TwoPages", {page(2), row(40), column(50)}, {row(40), column(50), std::nullopt, 2}},
-        AxesCase{"StackOfRgbPages", {page(9), row(40), column(50), sample(3)}, {row(40), column(50), sample(3), 3}},
-        AxesCase{"FiveSamplesKeepRowZero", {row(40), column(50), sample(5)}, {column(50), sample(5), std::nullopt, 1}},
+        AxesCase{"StackOfRgbPages",
+                 {page(9), row(40), column(50), sample(3)},
+                 {row(40), column(50), sample(3), 3}},
+        AxesCase{"FiveSamplesKeepRowZero",
+                 {row(40), column(50), sample(5)},
+                 {column(50), sample(5), std::nullopt, 1}},
         AxesCase{"SingleRowDropped", {page(40), row(1), column(50)}, {page(40), column(50), std::nullopt, 1}},
         AxesCase{"TwoAxesKeptEvenIfOneLong", {row(1), column(50)}, {row(1), column(50), std::nullopt, 1}},
-        AxesCase{"FirstOfEquallyShortAxesIsColour", {row(3), column(50), sample(3)},
+        AxesCase{"FirstOfEquallyShortAxesIsColour",
+                 {row(3), column(50), sample(3)},
                  {column(50), sample(3), row(3), 3}}),
     [](const ::testing::TestParamInfo<AxesCase>& info) { return info.param.name; });
 
@@ -405,12 +439,16 @@ struct LayoutCase {
 int integer_bits(Sample sample) {
     switch (sample) {
     case Sample::u16:
-    case Sample::i16: return 16;
+    case Sample::i16:
+        return 16;
     case Sample::u32:
-    case Sample::i32: return 32;
+    case Sample::i32:
+        return 32;
     case Sample::u64:
-    case Sample::i64: return 64;
-    default: return 8;
+    case Sample::i64:
+        return 64;
+    default:
+        return 8;
     }
 }
 
@@ -453,20 +491,27 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, LoadImageLayout,
     ::testing::Values(
         LayoutCase{"U8GreyStripsBigEndian", Sample::u8, 1, false, false, Compression::none, false, true},
-        LayoutCase{"U16GreyTilesDeflateBigEndian", Sample::u16, 1, false, true, Compression::deflate, false, true},
+        LayoutCase{"U16GreyTilesDeflateBigEndian", Sample::u16, 1, false, true, Compression::deflate, false,
+                   true},
         LayoutCase{"U32RgbPlanarStripsLzw", Sample::u32, 3, true, false, Compression::lzw, false, false},
         LayoutCase{"U64RgbaTilesBigEndian", Sample::u64, 4, false, true, Compression::none, false, true},
-        LayoutCase{"I8TwoChannelsPlanarTilesDeflate", Sample::i8, 2, true, true, Compression::deflate, false, false},
-        LayoutCase{"I16GreyStripsLzwPredictorBigEndian", Sample::i16, 1, false, false, Compression::lzw, true, true},
-        LayoutCase{"I32RgbStripsDeflatePredictor", Sample::i32, 3, false, false, Compression::deflate, true, false},
+        LayoutCase{"I8TwoChannelsPlanarTilesDeflate", Sample::i8, 2, true, true, Compression::deflate, false,
+                   false},
+        LayoutCase{"I16GreyStripsLzwPredictorBigEndian", Sample::i16, 1, false, false, Compression::lzw, true,
+                   true},
+        LayoutCase{"I32RgbStripsDeflatePredictor", Sample::i32, 3, false, false, Compression::deflate, true,
+                   false},
         LayoutCase{"I64GreyTilesLzwBigEndian", Sample::i64, 1, false, true, Compression::lzw, false, true},
         LayoutCase{"F16RgbPlanarTilesBigEndian", Sample::f16, 3, true, true, Compression::none, false, true},
-        LayoutCase{"F32GreyStripsDeflatePredictor", Sample::f32, 1, false, false, Compression::deflate, true, false},
-        LayoutCase{"F64RgbaPlanarStripsLzwBigEndian", Sample::f64, 4, true, false, Compression::lzw, false, true},
-        LayoutCase{"F32TwoChannelsTilesLzwPredictor", Sample::f32, 2, false, true, Compression::lzw, true, false},
+        LayoutCase{"F32GreyStripsDeflatePredictor", Sample::f32, 1, false, false, Compression::deflate, true,
+                   false},
+        LayoutCase{"F64RgbaPlanarStripsLzwBigEndian", Sample::f64, 4, true, false, Compression::lzw, false,
+                   true},
+        LayoutCase{"F32TwoChannelsTilesLzwPredictor", Sample::f32, 2, false, true, Compression::lzw, true,
+                   false},
         LayoutCase{"U16RgbTilesLzwPredictor", Sample::u16, 3, false, true, Compression::lzw, true, false},
-        LayoutCase{"U8RgbPlanarTilesDeflatePredictorBigEndian", Sample::u8, 3, true, true, Compression::deflate, true,
-                   true}),
+        LayoutCase{"U8RgbPlanarTilesDeflatePredictorBigEndian", Sample::u8, 3, true, true,
+                   Compression::deflate, true, true}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
 
 // --- peek_size ---------------------------------------------------------------------------------
@@ -478,13 +523,15 @@ TEST_F(ImageFiles, PeekSize_ReadsWidthAndHeightOfEverySeriesShape) {
     EXPECT_EQ(peek_size(write(QStringLiteral("grey.tif"), {constant_page(Sample::u8, 1, 70, 45)})),
               std::make_pair(70, 45));
     EXPECT_EQ(peek_size(write(QStringLiteral("planar.tif"), {planar_rgb})), std::make_pair(70, 45));
-    EXPECT_EQ(peek_size(write(QStringLiteral("stack.tif"), std::vector(6, constant_page(Sample::u8, 1, 70, 45)))),
-              std::make_pair(70, 45));
+    EXPECT_EQ(
+        peek_size(write(QStringLiteral("stack.tif"), std::vector(6, constant_page(Sample::u8, 1, 70, 45)))),
+        std::make_pair(70, 45));
 }
 
 TEST_F(ImageFiles, PeekSize_GivesZeroWhenItCannotTell) {
     EXPECT_EQ(peek_size(path(QStringLiteral("missing.tif"))), std::make_pair(0, 0));
-    EXPECT_EQ(peek_size(write_bytes(QStringLiteral("noise.tif"), QByteArray(4096, '\x5a'))), std::make_pair(0, 0));
+    EXPECT_EQ(peek_size(write_bytes(QStringLiteral("noise.tif"), QByteArray(4096, '\x5a'))),
+              std::make_pair(0, 0));
     // Only one axis longer than 4: 100 columns of 3 rows.
     EXPECT_EQ(peek_size(write(QStringLiteral("line.tif"), {constant_page(Sample::u8, 1, 100, 3)})),
               std::make_pair(0, 0));
@@ -508,9 +555,10 @@ TEST_F(ImageFiles, LoadImage_MissingFileOrFolderIsNotFound) {
 TEST_F(ImageFiles, LoadImage_FilesThatAreNoTiffFailWithTheReadersReasonAndPrintNothing) {
     ::testing::internal::CaptureStderr();
     EXPECT_PRED1(is_read_failure, load_error(write_bytes(QStringLiteral("empty.tif"), {})));
-    EXPECT_PRED1(is_read_failure, load_error(write_bytes(QStringLiteral("noise.tif"), QByteArray(4096, '\x5a'))));
     EXPECT_PRED1(is_read_failure,
-                 load_error(write_bytes(QStringLiteral("png.tif"), QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16))));
+                 load_error(write_bytes(QStringLiteral("noise.tif"), QByteArray(4096, '\x5a'))));
+    EXPECT_PRED1(is_read_failure, load_error(write_bytes(QStringLiteral("png.tif"),
+                                                         QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16))));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
@@ -520,7 +568,8 @@ TEST_F(ImageFiles, LoadImage_RefusesHugeHeaderBeforeAllocating) {
     const QString file = write(QStringLiteral("huge.tif"), {page});
     test::patch_tag(file, 0, TIFFTAG_IMAGEWIDTH, 60000);
     test::patch_tag(file, 0, TIFFTAG_IMAGELENGTH, 60000);
-    EXPECT_EQ(load_error(file), QStringLiteral("TIFF konnte nicht gelesen werden (Bild zu groß: 60000 × 60000 px)."));
+    EXPECT_EQ(load_error(file),
+              QStringLiteral("TIFF konnte nicht gelesen werden (Bild zu groß: 60000 × 60000 px)."));
 }
 
 TEST_F(ImageFiles, LoadImage_RefusesHeaderThatPromisesMoreDataThanTheFileHolds) {
@@ -529,7 +578,8 @@ TEST_F(ImageFiles, LoadImage_RefusesHeaderThatPromisesMoreDataThanTheFileHolds) 
     const QString file = write(QStringLiteral("large.tif"), {page});
     test::patch_tag(file, 0, TIFFTAG_IMAGEWIDTH, 20000);
     test::patch_tag(file, 0, TIFFTAG_IMAGELENGTH, 20000);
-    EXPECT_EQ(load_error(file), QStringLiteral("TIFF konnte nicht gelesen werden (Bilddaten größer als die Datei)."));
+    EXPECT_EQ(load_error(file),
+              QStringLiteral("TIFF konnte nicht gelesen werden (Bilddaten größer als die Datei)."));
 }
 
 TEST_F(ImageFiles, LoadImage_RefusesStripWhoseByteCountExceedsTheFile) {
@@ -537,14 +587,16 @@ TEST_F(ImageFiles, LoadImage_RefusesStripWhoseByteCountExceedsTheFile) {
     page.compression = Compression::deflate;
     const QString file = write(QStringLiteral("strip.tif"), {page});
     test::patch_tag(file, 0, TIFFTAG_STRIPBYTECOUNTS, 1U << 24);
-    EXPECT_EQ(load_error(file), QStringLiteral("TIFF konnte nicht gelesen werden (Bilddaten größer als die Datei)."));
+    EXPECT_EQ(load_error(file),
+              QStringLiteral("TIFF konnte nicht gelesen werden (Bilddaten größer als die Datei)."));
 }
 
 TEST_F(ImageFiles, LoadImage_RefusesTwelveBitSamples) {
     const QString file = write(QStringLiteral("twelve.tif"), {constant_page(Sample::u16, 1)});
     test::patch_tag(file, 0, TIFFTAG_BITSPERSAMPLE, 12);
-    EXPECT_EQ(load_error(file),
-              QStringLiteral("TIFF konnte nicht gelesen werden (Datentyp nicht unterstützt: 12 Bit, Format 1)."));
+    EXPECT_EQ(
+        load_error(file),
+        QStringLiteral("TIFF konnte nicht gelesen werden (Datentyp nicht unterstützt: 12 Bit, Format 1)."));
 }
 
 TEST_F(ImageFiles, LoadImage_CorruptCompressedDataFailsWithTheReadersReason) {
@@ -582,7 +634,8 @@ TEST_F(ImageFiles, LoadImage_FileTruncatedWhileReadIsAnErrorNotACrash) {
         });
         const QString outcome = load_error(file);
         shrink.join();
-        EXPECT_TRUE(outcome == QStringLiteral("(loaded)") || is_read_failure(outcome)) << outcome.toStdString();
+        EXPECT_TRUE(outcome == QStringLiteral("(loaded)") || is_read_failure(outcome))
+            << outcome.toStdString();
     }
 }
 

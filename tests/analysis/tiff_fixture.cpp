@@ -22,22 +22,35 @@ struct Format {
 
 Format format_of(Sample sample) {
     switch (sample) {
-    case Sample::u8: return {SAMPLEFORMAT_UINT, 8};
-    case Sample::u16: return {SAMPLEFORMAT_UINT, 16};
-    case Sample::u32: return {SAMPLEFORMAT_UINT, 32};
-    case Sample::u64: return {SAMPLEFORMAT_UINT, 64};
-    case Sample::i8: return {SAMPLEFORMAT_INT, 8};
-    case Sample::i16: return {SAMPLEFORMAT_INT, 16};
-    case Sample::i32: return {SAMPLEFORMAT_INT, 32};
-    case Sample::i64: return {SAMPLEFORMAT_INT, 64};
-    case Sample::f16: return {SAMPLEFORMAT_IEEEFP, 16};
-    case Sample::f32: return {SAMPLEFORMAT_IEEEFP, 32};
-    case Sample::f64: return {SAMPLEFORMAT_IEEEFP, 64};
+    case Sample::u8:
+        return {SAMPLEFORMAT_UINT, 8};
+    case Sample::u16:
+        return {SAMPLEFORMAT_UINT, 16};
+    case Sample::u32:
+        return {SAMPLEFORMAT_UINT, 32};
+    case Sample::u64:
+        return {SAMPLEFORMAT_UINT, 64};
+    case Sample::i8:
+        return {SAMPLEFORMAT_INT, 8};
+    case Sample::i16:
+        return {SAMPLEFORMAT_INT, 16};
+    case Sample::i32:
+        return {SAMPLEFORMAT_INT, 32};
+    case Sample::i64:
+        return {SAMPLEFORMAT_INT, 64};
+    case Sample::f16:
+        return {SAMPLEFORMAT_IEEEFP, 16};
+    case Sample::f32:
+        return {SAMPLEFORMAT_IEEEFP, 32};
+    case Sample::f64:
+        return {SAMPLEFORMAT_IEEEFP, 64};
     }
     throw std::logic_error("unknown sample");
 }
 
-template <typename T> void put(std::byte* out, T value) { std::memcpy(out, &value, sizeof value); }
+template <typename T> void put(std::byte* out, T value) {
+    std::memcpy(out, &value, sizeof value);
+}
 
 template <typename T> void put_integer(std::byte* out, double value) {
     const double rounded = std::nearbyint(value);
@@ -61,7 +74,8 @@ std::uint16_t to_half(double value) {
     }
     if (magnitude < 0x1p-14) {
         // Subnormal; rounding up to 0x400 lands on the smallest normal, as it should.
-        return static_cast<std::uint16_t>(sign | static_cast<std::uint16_t>(std::nearbyint(magnitude * 0x1p24)));
+        return static_cast<std::uint16_t>(sign |
+                                          static_cast<std::uint16_t>(std::nearbyint(magnitude * 0x1p24)));
     }
     int exponent = 0;
     const double fraction = std::frexp(magnitude, &exponent); // magnitude = fraction · 2^exponent
@@ -76,17 +90,28 @@ std::uint16_t to_half(double value) {
 
 void put_value(std::byte* out, Sample sample, double value) {
     switch (sample) {
-    case Sample::u8: return put_integer<std::uint8_t>(out, value);
-    case Sample::u16: return put_integer<std::uint16_t>(out, value);
-    case Sample::u32: return put_integer<std::uint32_t>(out, value);
-    case Sample::u64: return put_integer<std::uint64_t>(out, value);
-    case Sample::i8: return put_integer<std::int8_t>(out, value);
-    case Sample::i16: return put_integer<std::int16_t>(out, value);
-    case Sample::i32: return put_integer<std::int32_t>(out, value);
-    case Sample::i64: return put_integer<std::int64_t>(out, value);
-    case Sample::f16: return put(out, to_half(value));
-    case Sample::f32: return put(out, static_cast<float>(value));
-    case Sample::f64: return put(out, value);
+    case Sample::u8:
+        return put_integer<std::uint8_t>(out, value);
+    case Sample::u16:
+        return put_integer<std::uint16_t>(out, value);
+    case Sample::u32:
+        return put_integer<std::uint32_t>(out, value);
+    case Sample::u64:
+        return put_integer<std::uint64_t>(out, value);
+    case Sample::i8:
+        return put_integer<std::int8_t>(out, value);
+    case Sample::i16:
+        return put_integer<std::int16_t>(out, value);
+    case Sample::i32:
+        return put_integer<std::int32_t>(out, value);
+    case Sample::i64:
+        return put_integer<std::int64_t>(out, value);
+    case Sample::f16:
+        return put(out, to_half(value));
+    case Sample::f32:
+        return put(out, static_cast<float>(value));
+    case Sample::f64:
+        return put(out, value);
     }
 }
 
@@ -106,18 +131,25 @@ void write_page(TIFF* tiff, const TiffPage& page, const QString& path) {
     const std::uint16_t colours = channels >= 3 ? 3 : 1;
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, colours == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
     if (channels > colours) {
-        const std::vector<std::uint16_t> extra(channels - colours,
-                                               channels == 4 ? EXTRASAMPLE_UNASSALPHA : EXTRASAMPLE_UNSPECIFIED);
+        const std::vector<std::uint16_t> extra(channels - colours, channels == 4 ? EXTRASAMPLE_UNASSALPHA
+                                                                                 : EXTRASAMPLE_UNSPECIFIED);
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(extra.size()), extra.data());
     }
     switch (page.compression) {
-    case Compression::none: TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE); break;
-    case Compression::deflate: TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE); break;
-    case Compression::lzw: TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW); break;
+    case Compression::none:
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+        break;
+    case Compression::deflate:
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        break;
+    case Compression::lzw:
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        break;
     }
     if (page.predictor) {
         TIFFSetField(tiff, TIFFTAG_PREDICTOR,
-                     format.sample_format == SAMPLEFORMAT_IEEEFP ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL);
+                     format.sample_format == SAMPLEFORMAT_IEEEFP ? PREDICTOR_FLOATINGPOINT
+                                                                 : PREDICTOR_HORIZONTAL);
     }
     if (page.tiled) {
         TIFFSetField(tiff, TIFFTAG_TILEWIDTH, block);
@@ -145,17 +177,20 @@ void write_page(TIFF* tiff, const TiffPage& page, const QString& path) {
                     for (std::uint32_t c = 0; c < columns; ++c) {
                         for (std::size_t s = 0; s < samples_per_pixel; ++s) {
                             const int channel = page.planar ? plane : static_cast<int>(s);
-                            const std::size_t at = ((std::size_t{r} * block_width + c) * samples_per_pixel + s) * bytes;
-                            put_value(buffer.data() + at, page.sample,
-                                      page.value(channel, static_cast<int>(left + c), static_cast<int>(top + r)));
+                            const std::size_t at =
+                                ((std::size_t{r} * block_width + c) * samples_per_pixel + s) * bytes;
+                            put_value(
+                                buffer.data() + at, page.sample,
+                                page.value(channel, static_cast<int>(left + c), static_cast<int>(top + r)));
                         }
                     }
                 }
                 const tmsize_t written =
-                    page.tiled ? TIFFWriteEncodedTile(tiff, TIFFComputeTile(tiff, left, top, 0, plane), buffer.data(),
-                                                      static_cast<tmsize_t>(block_bytes))
-                               : TIFFWriteEncodedStrip(tiff, TIFFComputeStrip(tiff, top, plane), buffer.data(),
-                                                       static_cast<tmsize_t>(rows * block_width * samples_per_pixel * bytes));
+                    page.tiled ? TIFFWriteEncodedTile(tiff, TIFFComputeTile(tiff, left, top, 0, plane),
+                                                      buffer.data(), static_cast<tmsize_t>(block_bytes))
+                               : TIFFWriteEncodedStrip(
+                                     tiff, TIFFComputeStrip(tiff, top, plane), buffer.data(),
+                                     static_cast<tmsize_t>(rows * block_width * samples_per_pixel * bytes));
                 if (written < 0) {
                     throw std::runtime_error("cannot write " + path.toStdString());
                 }

@@ -27,7 +27,9 @@ struct TiffPage {
     bool reduced = false;   ///< marked as a reduced-resolution copy
     /// Stored value of channel c at column x, row y; integers are rounded (ties to even) and
     /// clamped to their type, halves rounded to nearest even.
-    std::function<double(int c, int x, int y)> value = [](int c, int x, int y) { return (x * 7 + y * 13 + c * 29) % 97; };
+    std::function<double(int c, int x, int y)> value = [](int c, int x, int y) {
+        return (x * 7 + y * 13 + c * 29) % 97;
+    };
 };
 
 /// Writes the pages in order into one file, little- or big-endian. Throws std::runtime_error.

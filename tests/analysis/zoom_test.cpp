@@ -48,9 +48,9 @@ TEST_P(ZoomSize, RoundsEachSideWithTiesToEven) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ZoomSize,
-                         ::testing::Values(SizeCase{2001, 40, 0.5, 1000, 20},    // 1000.5 → 1000
-                                           SizeCase{2003, 5, 0.5, 1002, 2},      // 1001.5 → 1002, 2.5 → 2
-                                           SizeCase{7, 1, 0.5, 4, 1},            // 3.5 → 4, 0.5 → 0 → 1
+                         ::testing::Values(SizeCase{2001, 40, 0.5, 1000, 20}, // 1000.5 → 1000
+                                           SizeCase{2003, 5, 0.5, 1002, 2},   // 1001.5 → 1002, 2.5 → 2
+                                           SizeCase{7, 1, 0.5, 4, 1},         // 3.5 → 4, 0.5 → 0 → 1
                                            SizeCase{1500, 45, 1.0 / 1.5, 1000, 30},
                                            SizeCase{10, 10, 0.01, 1, 1},
                                            SizeCase{33, 20, 65.0 / 33.0, 65, 39}));
@@ -123,7 +123,8 @@ std::vector<double> reference_spline(const std::vector<double>& line, const std:
     const int n = static_cast<int>(line.size()) + 2 * pad;
     std::vector<double> s(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
-        s[static_cast<std::size_t>(i)] = line[static_cast<std::size_t>(std::clamp(i - pad, 0, static_cast<int>(line.size()) - 1))];
+        s[static_cast<std::size_t>(i)] =
+            line[static_cast<std::size_t>(std::clamp(i - pad, 0, static_cast<int>(line.size()) - 1))];
     }
     // Thomas algorithm; the far ends use c[−1] = c[0] and c[n] = c[n−1], which cannot reach the line.
     std::vector<double> upper(s.size()), c(s.size());
@@ -134,7 +135,8 @@ std::vector<double> reference_spline(const std::vector<double>& line, const std:
         c[k] = (s[k] - (i > 0 ? c[k - 1] / 6.0 : 0.0)) / diagonal;
     }
     for (int i = n - 2; i >= 0; --i) {
-        c[static_cast<std::size_t>(i)] -= upper[static_cast<std::size_t>(i)] * c[static_cast<std::size_t>(i + 1)];
+        c[static_cast<std::size_t>(i)] -=
+            upper[static_cast<std::size_t>(i)] * c[static_cast<std::size_t>(i + 1)];
     }
     std::vector<double> values;
     for (const double x : at) {
@@ -162,7 +164,8 @@ TEST(Zoom, CubicSplineRepeatsTheBorderBeyondTheEdges) {
         }
         const std::vector<double> expected = reference_spline(line, at);
         for (int o = 0; o < out.width(); ++o) {
-            ASSERT_NEAR(out(o, 0), expected[static_cast<std::size_t>(o)], 1e-6) << "factor " << factor << " at " << o;
+            ASSERT_NEAR(out(o, 0), expected[static_cast<std::size_t>(o)], 1e-6)
+                << "factor " << factor << " at " << o;
         }
     }
 }
@@ -170,8 +173,8 @@ TEST(Zoom, CubicSplineRepeatsTheBorderBeyondTheEdges) {
 TEST(Zoom, RefusesBadArgumentsAndKeepsEmptyPlanesEmpty) {
     const Plane plane = rough_plane(8, 8);
     EXPECT_THROW(zoom(plane, 0.5, 2), std::invalid_argument);
-    for (const double factor : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(),
-                                std::numeric_limits<double>::infinity()}) {
+    for (const double factor :
+         {0.0, -1.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
         EXPECT_THROW(zoom(plane, factor, 1), std::invalid_argument) << factor;
     }
     EXPECT_THROW(zoom(plane, 1e300, 1), std::length_error);

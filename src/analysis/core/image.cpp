@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 #include <QFileInfo>
 
@@ -61,9 +62,15 @@ float to_float(Half half) {
     return std::bit_cast<float>(sign | wide_exponent << 23U | mantissa << 13U);
 }
 
-template <typename T> float to_float(T value) { return static_cast<float>(value); }
-double to_double(Half half) { return static_cast<double>(to_float(half)); }
-template <typename T> double to_double(T value) { return static_cast<double>(value); }
+template <typename T> float to_float(T value) {
+    return static_cast<float>(value);
+}
+double to_double(Half half) {
+    return static_cast<double>(to_float(half));
+}
+template <typename T> double to_double(T value) {
+    return static_cast<double>(value);
+}
 
 template <typename T> T load(const std::byte* bytes) {
     T value;
@@ -77,39 +84,51 @@ template <typename F> void with_stored_type(SampleType type, F&& f) {
     switch (type.kind) {
     case Kind::unsigned_integer:
         switch (type.bits) {
-        case 8: return f(std::uint8_t{});
-        case 16: return f(std::uint16_t{});
-        case 32: return f(std::uint32_t{});
-        default: return f(std::uint64_t{});
+        case 8:
+            return f(std::uint8_t{});
+        case 16:
+            return f(std::uint16_t{});
+        case 32:
+            return f(std::uint32_t{});
+        default:
+            return f(std::uint64_t{});
         }
     case Kind::signed_integer:
         switch (type.bits) {
-        case 8: return f(std::int8_t{});
-        case 16: return f(std::int16_t{});
-        case 32: return f(std::int32_t{});
-        default: return f(std::int64_t{});
+        case 8:
+            return f(std::int8_t{});
+        case 16:
+            return f(std::int16_t{});
+        case 32:
+            return f(std::int32_t{});
+        default:
+            return f(std::int64_t{});
         }
     case Kind::floating:
         switch (type.bits) {
-        case 16: return f(Half{});
-        case 32: return f(float{});
-        default: return f(double{});
+        case 16:
+            return f(Half{});
+        case 32:
+            return f(float{});
+        default:
+            return f(double{});
         }
     }
 }
 
-/// Sum in double over eight lanes, so the additions need not wait for each other.
-double sum_in_double(std::span<const float> values) {
+/// Σ value(i) for i < count in double, over eight lanes so that the additions need not wait for
+/// each other.
+template <typename F> double sum_in_double(std::size_t count, F&& value) {
     std::array<double, 8> lanes{};
     std::size_t i = 0;
-    for (; i + lanes.size() <= values.size(); i += lanes.size()) {
+    for (; i + lanes.size() <= count; i += lanes.size()) {
         for (std::size_t k = 0; k < lanes.size(); ++k) {
-            lanes[k] += static_cast<double>(values[i + k]);
+            lanes[k] += static_cast<double>(value(i + k));
         }
     }
     double sum = 0.0;
-    for (; i < values.size(); ++i) {
-        sum += static_cast<double>(values[i]);
+    for (; i < count; ++i) {
+        sum += static_cast<double>(value(i));
     }
     for (const double lane : lanes) {
         sum += lane;
@@ -167,10 +186,18 @@ Position position_of(const LuminanceLayout& layout, int i, int j, int channel) {
     Position position;
     const auto place = [&position](Axis::Kind kind, int index) {
         switch (kind) {
-        case Axis::Kind::page: position.page = index; break;
-        case Axis::Kind::sample: position.sample = index; break;
-        case Axis::Kind::row: position.row = index; break;
-        case Axis::Kind::column: position.column = index; break;
+        case Axis::Kind::page:
+            position.page = index;
+            break;
+        case Axis::Kind::sample:
+            position.sample = index;
+            break;
+        case Axis::Kind::row:
+            position.row = index;
+            break;
+        case Axis::Kind::column:
+            position.column = index;
+            break;
         }
     };
     place(layout.rows.kind, i);
@@ -184,9 +211,10 @@ Position position_of(const LuminanceLayout& layout, int i, int j, int channel) {
 const std::byte* sample_at(SeriesReader& reader, const Position& at) {
     const Series& series = reader.series();
     const int plane = series.planar ? at.sample : 0;
-    const auto in_row = series.planar ? static_cast<std::size_t>(at.column)
-                                      : static_cast<std::size_t>(at.column) * static_cast<std::size_t>(series.samples) +
-                                            static_cast<std::size_t>(at.sample);
+    const auto in_row = series.planar
+                            ? static_cast<std::size_t>(at.column)
+                            : static_cast<std::size_t>(at.column) * static_cast<std::size_t>(series.samples) +
+                                  static_cast<std::size_t>(at.sample);
     return reader.row(at.page, plane, at.row) + in_row * series.sample_bytes();
 }
 
@@ -194,9 +222,12 @@ const std::byte* sample_at(SeriesReader& reader, const Position& at) {
 /// columns lie in different rows, pages or sample planes.
 std::size_t column_stride(const LuminanceLayout& layout, const Series& series) {
     switch (layout.columns.kind) {
-    case Axis::Kind::column: return series.planar ? 1 : static_cast<std::size_t>(series.samples);
-    case Axis::Kind::sample: return series.planar ? 0 : 1;
-    default: return 0;
+    case Axis::Kind::column:
+        return series.planar ? 1 : static_cast<std::size_t>(series.samples);
+    case Axis::Kind::sample:
+        return series.planar ? 0 : 1;
+    default:
+        return 0;
     }
 }
 
@@ -256,8 +287,16 @@ Decoded decode_luminance(SeriesReader& reader, const LuminanceLayout& layout,
                 }
                 const std::span<float> values(row + j, static_cast<std::size_t>(run));
                 if (channels == 1) {
-                    for (std::size_t k = 0; k < values.size(); ++k) {
-                        values[k] = to_float(load<Stored>(source[0] + k * step));
+                    const auto convert = [&](auto sample_step) {
+                        for (std::size_t k = 0; k < values.size(); ++k) {
+                            values[k] = to_float(load<Stored>(source[0] + k * sample_step));
+                        }
+                    };
+                    // Adjacent samples, the common grey case, get a constant step that vectorises.
+                    if (step == sizeof(Stored)) {
+                        convert(std::integral_constant<std::size_t, sizeof(Stored)>{});
+                    } else {
+                        convert(step);
                     }
                 } else {
                     for (std::size_t k = 0; k < values.size(); ++k) {
@@ -362,7 +401,9 @@ LoadedImage load_image(const QString& path, std::optional<int> reference_width) 
     } else {
         image.data = detail::_downscale(decoded.plane, image.drizzle_factor);
         decoded.plane = {};
-        image.mean_level = sum_in_double({image.data.data(), image.data.size()}) / static_cast<double>(image.data.size());
+        const float* values = image.data.data();
+        image.mean_level = sum_in_double(image.data.size(), [values](std::size_t i) { return values[i]; }) /
+                           static_cast<double>(image.data.size());
         std::tie(image.preview, image.preview_scale) = detail::_make_preview(image.data);
     }
     return image;
@@ -372,16 +413,20 @@ namespace detail {
 
 QString SampleType::name() const {
     switch (kind) {
-    case Kind::unsigned_integer: return QStringLiteral("uint%1").arg(bits);
-    case Kind::signed_integer: return QStringLiteral("int%1").arg(bits);
-    case Kind::floating: return QStringLiteral("float%1").arg(bits);
+    case Kind::unsigned_integer:
+        return QStringLiteral("uint%1").arg(bits);
+    case Kind::signed_integer:
+        return QStringLiteral("int%1").arg(bits);
+    case Kind::floating:
+        return QStringLiteral("float%1").arg(bits);
     }
     return {};
 }
 
 LuminanceLayout _to_luminance(std::vector<Axis> axes) {
     while (axes.size() > 2) {
-        const auto single = std::find_if(axes.begin(), axes.end(), [](const Axis& axis) { return axis.length == 1; });
+        const auto single =
+            std::find_if(axes.begin(), axes.end(), [](const Axis& axis) { return axis.length == 1; });
         if (single == axes.end()) {
             break;
         }
@@ -424,20 +469,24 @@ Normalisation _normalisation(SampleType type, float lo, float hi) {
     const double levels = std::ldexp(1.0, type.bits);
     rule.lo = type.kind == SampleType::Kind::signed_integer ? static_cast<float>(-levels / 2.0) : 0.0F;
     rule.span = static_cast<float>(levels - 1.0);
+    rule.replace_non_finite = false;
     rule.bit_depth = type.bits;
     return rule;
 }
 
 double _normalise(std::span<float> values, const Normalisation& rule) {
-    constexpr float infinity = std::numeric_limits<float>::infinity();
     for (float& v : values) {
-        float r = rule.zeros ? 0.0F : (v - rule.lo) / rule.span;
-        r = std::isnan(r) ? 0.0F : r;
-        r = r == infinity ? 1.0F : r;
-        r = r == -infinity ? 0.0F : r;
-        v = r;
+        v = rule.zeros ? 0.0F : (v - rule.lo) / rule.span;
     }
-    return sum_in_double(values);
+    if (rule.replace_non_finite) {
+        // Values inside the rule's range come out inside 0 … 1, so clamping to it replaces just
+        // NaN, +inf and −inf, in a form that vectorises.
+        for (float& v : values) {
+            v = v >= 0.0F ? std::min(v, 1.0F) : 0.0F;
+        }
+    }
+    const float* normalised = values.data();
+    return sum_in_double(values.size(), [normalised](std::size_t i) { return normalised[i]; });
 }
 
 double _name_drizzle_hint(const QString& file_name) {
@@ -452,7 +501,8 @@ double _name_drizzle_hint(const QString& file_name) {
     return 0.0;
 }
 
-std::pair<double, QString> _detect_drizzle(const QString& file_name, int width, std::optional<int> reference_width) {
+std::pair<double, QString> _detect_drizzle(const QString& file_name, int width,
+                                           std::optional<int> reference_width) {
     const double hint = _name_drizzle_hint(file_name);
     if (!reference_width || *reference_width <= 0) {
         if (hint > 0.0) {

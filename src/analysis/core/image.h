@@ -39,16 +39,16 @@ struct Rect {
 struct LoadedImage {
     QString path;
     QString name;
-    Plane data;                        ///< luminance on the native grid, nominally 0 … 1
-    std::pair<int, int> raw_shape;     ///< (rows, columns) as stored, before any drizzle reduction
+    Plane data;                    ///< luminance on the native grid, nominally 0 … 1
+    std::pair<int, int> raw_shape; ///< (rows, columns) as stored, before any drizzle reduction
     int channels = 1;
-    QString dtype;                     ///< stored sample type, e.g. "uint16"
+    QString dtype; ///< stored sample type, e.g. "uint16"
     int bit_depth = 0;
-    double drizzle_factor = 1.0;       ///< 1.0 = not reduced
-    QString drizzle_source;            ///< empty when not reduced
-    double mean_level = 0.0;           ///< mean of data
-    std::optional<Plane> preview;      ///< display copy; may share data's storage
-    double preview_scale = 1.0;        ///< zoom factor from data to preview
+    double drizzle_factor = 1.0;  ///< 1.0 = not reduced
+    QString drizzle_source;       ///< empty when not reduced
+    double mean_level = 0.0;      ///< mean of data
+    std::optional<Plane> preview; ///< display copy; may share data's storage
+    double preview_scale = 1.0;   ///< zoom factor from data to preview
 
     int width() const noexcept { return data.width(); }
     int height() const noexcept { return data.height(); }
@@ -76,7 +76,7 @@ struct SampleType {
     Kind kind = Kind::unsigned_integer;
     int bits = 8;
 
-    /// numpy's name: "uint16", "int8", "float32", …
+    /// "uint16", "int8", "float32", … as array libraries spell them
     QString name() const;
     bool operator==(const SampleType&) const = default;
 };
@@ -110,6 +110,8 @@ struct Normalisation {
     float lo = 0.0F;
     float span = 1.0F;
     bool zeros = false;
+    /// Floating-point data may hold NaN and infinities, which are replaced; integers cannot.
+    bool replace_non_finite = true;
     int bit_depth = 32;
     bool operator==(const Normalisation&) const = default;
 };
@@ -122,15 +124,17 @@ LuminanceLayout _to_luminance(std::vector<Axis> axes);
 /// data use; floating-point data need their smallest and largest value (NaN ignored) `lo`, `hi`.
 Normalisation _normalisation(SampleType type, float lo = 0.0F, float hi = 0.0F);
 
-/// Applies `rule` in place, then replaces NaN by 0, +inf by 1 and −inf by 0. Returns the sum of the
-/// results, accumulated in double.
+/// Applies `rule` in place and, where the rule asks for it, clamps the results to 0 … 1: values
+/// inside the rule's range stay as they are, NaN becomes 0, +inf 1 and −inf 0. Returns the sum of
+/// the results, accumulated in double.
 double _normalise(std::span<float> values, const Normalisation& rule);
 
 /// The drizzle factor a file name announces, 0.0 for none.
 double _name_drizzle_hint(const QString& file_name);
 
 /// (factor, source) for a stored width against the run's reference width; (1.0, "") for no reduction.
-std::pair<double, QString> _detect_drizzle(const QString& file_name, int width, std::optional<int> reference_width);
+std::pair<double, QString> _detect_drizzle(const QString& file_name, int width,
+                                           std::optional<int> reference_width);
 
 /// The plane reduced by a drizzle factor with a cubic spline; factors up to 1.000001 return the
 /// plane itself.

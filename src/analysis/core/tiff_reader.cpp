@@ -24,8 +24,9 @@ constexpr std::uint64_t MAX_SAMPLES = std::numeric_limits<int>::max();
 
 /// a · b, saturating instead of wrapping, so that size checks cannot be fooled by overflow.
 std::uint64_t times(std::uint64_t a, std::uint64_t b) {
-    return a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a ? std::numeric_limits<std::uint64_t>::max()
-                                                                      : a * b;
+    return a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a
+               ? std::numeric_limits<std::uint64_t>::max()
+               : a * b;
 }
 
 int keep_first_error(TIFF*, void* user_data, const char*, const char* format, va_list args) {
@@ -38,7 +39,9 @@ int keep_first_error(TIFF*, void* user_data, const char*, const char* format, va
     return 1;
 }
 
-int ignore_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int ignore_warning(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 /// The program has no terminal to talk to; libtiff's global handlers would print to stderr.
 void silence_libtiff() {
@@ -96,7 +99,8 @@ std::optional<SampleType> sample_type(std::uint16_t bits, std::uint16_t format) 
     case SAMPLEFORMAT_INT:
         return integer_bits ? std::optional(SampleType{Kind::signed_integer, bits}) : std::nullopt;
     case SAMPLEFORMAT_IEEEFP:
-        return bits == 16 || bits == 32 || bits == 64 ? std::optional(SampleType{Kind::floating, bits}) : std::nullopt;
+        return bits == 16 || bits == 32 || bits == 64 ? std::optional(SampleType{Kind::floating, bits})
+                                                      : std::nullopt;
     default:
         return std::nullopt;
     }
@@ -140,7 +144,8 @@ PageLayout page_layout(TIFF* tiff, const Series& series) {
         const std::uint64_t band_samples =
             times(times(times(layout.blocks_across, layout.block_width), layout.block_rows), block_samples);
         if (band_samples > MAX_SAMPLES) {
-            throw TiffError(QStringLiteral("Kachel zu groß: %1 × %2 px").arg(layout.block_width).arg(layout.block_rows));
+            throw TiffError(
+                QStringLiteral("Kachel zu groß: %1 × %2 px").arg(layout.block_width).arg(layout.block_rows));
         }
         libtiff_block_bytes = TIFFTileSize64(tiff);
     } else {
@@ -168,7 +173,7 @@ PageLayout page_layout(TIFF* tiff, const Series& series) {
 TiffFile::TiffFile(const QString& path) {
     silence_libtiff();
     const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
-                                                                                TIFFOpenOptionsFree);
+                                                                               TIFFOpenOptionsFree);
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keep_first_error, error_.get());
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignore_warning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), MAX_LIBTIFF_ALLOCATION);
@@ -207,7 +212,9 @@ void TiffFile::read_tile(std::uint32_t tile, std::byte* buffer, std::size_t byte
     }
 }
 
-void TiffFile::fail(const QString& fallback) const { throw TiffError(error_->isEmpty() ? fallback : *error_); }
+void TiffFile::fail(const QString& fallback) const {
+    throw TiffError(error_->isEmpty() ? fallback : *error_);
+}
 
 std::vector<Axis> Series::axes() const {
     std::vector<Axis> axes;
@@ -230,7 +237,9 @@ Series read_series(TiffFile& file) {
     const PageTags first = page_tags(tiff);
     const std::optional<SampleType> type = sample_type(first.bits, first.format);
     if (!type) {
-        throw TiffError(QStringLiteral("Datentyp nicht unterstützt: %1 Bit, Format %2").arg(first.bits).arg(first.format));
+        throw TiffError(QStringLiteral("Datentyp nicht unterstützt: %1 Bit, Format %2")
+                            .arg(first.bits)
+                            .arg(first.format));
     }
     if (std::max(first.width, first.height) > MAX_SAMPLES ||
         times(times(first.width, first.height), first.samples) > MAX_SAMPLES) {
@@ -269,10 +278,11 @@ void check_page_data(TiffFile& file, const Series& series, tdir_t directory) {
     }
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-    const std::uint64_t stored = layout.tiled
-                                     ? times(blocks, layout.block_bytes)
-                                     : times(times(times(series.width, series.height), series.samples),
-                                             series.sample_bytes());
+    // Uncompressed strips hold exactly their rows; tiles are stored whole even at the edges.
+    const std::uint64_t planes = series.planar ? static_cast<std::uint64_t>(series.samples) : 1;
+    const std::uint64_t stored =
+        layout.tiled ? times(blocks, layout.block_bytes)
+                     : times(times(static_cast<std::uint64_t>(series.height), layout.band_row_bytes), planes);
     if (compression == COMPRESSION_NONE && stored > size) {
         throw TiffError(beyond_file);
     }
@@ -292,9 +302,10 @@ public:
 
     const std::byte* row(int plane, int y) {
         const int band = y / static_cast<int>(layout_.block_rows);
-        const Buffer& bytes =
-            bands_.get({plane, band}, [&](Buffer& buffer) { decode(buffer, plane, static_cast<std::uint32_t>(band)); });
-        const auto row_in_band = static_cast<std::size_t>(y) - static_cast<std::size_t>(band) * layout_.block_rows;
+        const Buffer& bytes = bands_.get(
+            {plane, band}, [&](Buffer& buffer) { decode(buffer, plane, static_cast<std::uint32_t>(band)); });
+        const auto row_in_band =
+            static_cast<std::size_t>(y) - static_cast<std::size_t>(band) * layout_.block_rows;
         return bytes.get() + row_in_band * layout_.band_row_bytes;
     }
 
@@ -309,8 +320,10 @@ private:
         const auto sample = static_cast<std::uint16_t>(plane);
         const std::uint32_t top = index * layout.block_rows;
         if (!layout.tiled) {
-            const std::uint32_t rows = std::min(layout.block_rows, static_cast<std::uint32_t>(series_.height) - top);
-            file_.read_strip(TIFFComputeStrip(file_.get(), top, sample), band.get(), rows * layout.band_row_bytes);
+            const std::uint32_t rows =
+                std::min(layout.block_rows, static_cast<std::uint32_t>(series_.height) - top);
+            file_.read_strip(TIFFComputeStrip(file_.get(), top, sample), band.get(),
+                             rows * layout.band_row_bytes);
             return;
         }
         if (!tile_) {
@@ -318,7 +331,8 @@ private:
         }
         const std::size_t tile_row_bytes = std::size_t{layout.block_width} * layout.pixel_bytes;
         for (std::uint32_t across = 0; across < layout.blocks_across; ++across) {
-            const std::uint32_t tile = TIFFComputeTile(file_.get(), across * layout.block_width, top, 0, sample);
+            const std::uint32_t tile =
+                TIFFComputeTile(file_.get(), across * layout.block_width, top, 0, sample);
             file_.read_tile(tile, tile_.get(), layout.block_bytes);
             for (std::size_t r = 0; r < layout.block_rows; ++r) {
                 std::memcpy(band.get() + r * layout.band_row_bytes + across * tile_row_bytes,

@@ -152,9 +152,9 @@ struct RowZoom::State {
     std::size_t width = 0; ///< output columns
     AxisWeights across;
     AxisWeights down;
-    std::vector<char> needed;  ///< per input row: read by some output row
-    std::vector<double> line;  ///< order 3: one padded row
-    std::vector<double> rows;  ///< resampled rows: all of them, padded, for order 3; two for order 1
+    std::vector<char> needed; ///< per input row: read by some output row
+    std::vector<double> line; ///< order 3: one padded row
+    std::vector<double> rows; ///< resampled rows: all of them, padded, for order 3; two for order 1
     PlaneWriter out;
     int pushed = 0;
     int written = 0;
@@ -175,11 +175,21 @@ struct RowZoom::State {
     }
 
     template <typename T> void resample(const T* values, double* into) const {
-        for (std::size_t o = 0; o < width; ++o) {
+        if (across.taps == 2) {
+            resample<2>(values, into);
+        } else {
+            resample<4>(values, into);
+        }
+    }
+
+    // The tap count as a constant lets the compiler unroll the inner loop.
+    template <std::size_t TAPS, typename T> void resample(const T* values, double* into) const {
+        const int* index = across.index.data();
+        const double* weight = across.weight.data();
+        for (std::size_t o = 0; o < width; ++o, index += TAPS, weight += TAPS) {
             double sum = 0.0;
-            for (std::size_t k = 0; k < across.taps; ++k) {
-                const std::size_t i = o * across.taps + k;
-                sum += across.weight[i] * static_cast<double>(values[across.index[i]]);
+            for (std::size_t k = 0; k < TAPS; ++k) {
+                sum += weight[k] * static_cast<double>(values[index[k]]);
             }
             into[o] = sum;
         }
@@ -199,11 +209,12 @@ struct RowZoom::State {
         for (std::size_t k = 0; k < down.taps; ++k) {
             sources[k] = row_at(down.index[first + k]);
         }
+        const double* weight = down.weight.data() + first;
         float* dst = out.row(oy);
         for (std::size_t ox = 0; ox < width; ++ox) {
             double sum = 0.0;
             for (std::size_t k = 0; k < down.taps; ++k) {
-                sum += down.weight[first + k] * sources[k][ox];
+                sum += weight[k] * sources[k][ox];
             }
             dst[ox] = static_cast<float>(sum);
         }
@@ -215,7 +226,8 @@ RowZoom::RowZoom(int width, int height, double factor, int order) {
     if (width <= 0 || height <= 0) {
         throw std::invalid_argument("nothing to zoom");
     }
-    state_ = std::make_unique<State>(width, height, zoomed_size(width, factor), zoomed_size(height, factor), order);
+    state_ = std::make_unique<State>(width, height, zoomed_size(width, factor), zoomed_size(height, factor),
+                                     order);
 }
 
 RowZoom::RowZoom(RowZoom&&) noexcept = default;
