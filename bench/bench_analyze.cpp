@@ -13,7 +13,7 @@
 #include "analysis/core/plane.h"
 #include "analysis/analysis.h"
 #include "ratio_reporter.h"
-#include "tiff_writer.h"
+#include "tiff_fixture.h"
 
 namespace keenstack {
 namespace {
@@ -49,7 +49,7 @@ Fixture& fixture() {
     static Fixture f = [] {
         Fixture made;
         made.path = QDir(made.dir.path()).filePath(QStringLiteral("bench.tif"));
-        test::write_gray16_tiff(made.path.toStdString(), scene());
+        test::write_plane_tiff(made.path, scene());
         made.image = load_image(made.path, WIDTH);
         return made;
     }();

@@ -16,7 +16,7 @@
 #include "analysis/core/window.h"
 #include "analysis/profiles.h"
 #include "ratio_reporter.h"
-#include "tiff_writer.h"
+#include "tiff_fixture.h"
 
 namespace keenstack {
 namespace {
@@ -63,7 +63,7 @@ Fixture& fixture() {
         for (int i = 0; i < IMAGES; ++i) {
             made.planes.push_back(scene(i));
             made.paths.push_back(QDir(made.dir.path()).filePath(QStringLiteral("bench_%1.tif").arg(i)));
-            test::write_gray16_tiff(made.paths.back().toStdString(), made.planes.back());
+            test::write_plane_tiff(made.paths.back(), made.planes.back());
         }
         return made;
     }();

@@ -16,7 +16,7 @@
 #include "analysis/core/numeric.h"
 #include "qstring_print.h"
 #include "synthetic.h"
-#include "tiff_writer.h"
+#include "tiff_fixture.h"
 
 namespace keenstack {
 namespace {
@@ -109,7 +109,7 @@ TEST(EndToEnd, SixteenBitTiffFilesMeasureLikeTheirPlanes) {
     std::vector<LoadedImage> files;
     for (const LoadedImage& image : planes) {
         const QString path = QDir(dir.path()).filePath(image.name);
-        test::write_gray16_tiff(path.toStdString(), image.data);
+        test::write_plane_tiff(path, image.data);
         files.push_back(load_image(path, SCENE_EDGE));
     }
     const std::vector<Metrics> from_files = measure_all(files);

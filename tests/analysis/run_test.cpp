@@ -30,13 +30,8 @@ protected:
     }
 
     QString write(const QString& name, const Plane& plane) {
-        test::TiffPage page;
-        page.width = plane.width();
-        page.height = plane.height();
-        page.sample = test::Sample::u16;
-        page.value = [plane](int, int x, int y) { return static_cast<double>(plane(x, y)) * 65535.0; };
         const QString path = dir_.filePath(name);
-        test::write_tiff(path, {page});
+        test::write_plane_tiff(path, plane);
         return path;
     }
 

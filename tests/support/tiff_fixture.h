@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "analysis/core/plane.h"
+
 // TIFF files for tests and fuzzing seeds, written with libtiff in any layout the loader reads.
 namespace keenstack::test {
 
@@ -34,6 +36,10 @@ struct TiffPage {
 
 /// Writes the pages in order into one file, little- or big-endian. Throws std::runtime_error.
 void write_tiff(const QString& path, const std::vector<TiffPage>& pages, bool big_endian = false);
+
+/// Writes a plane of values 0 … 1 as an uncompressed 16-bit grey TIFF, each value scaled to
+/// 0 … 65535, rounded with ties to even and clamped. Throws std::runtime_error.
+void write_plane_tiff(const QString& path, const Plane& plane);
 
 /// Overwrites the single SHORT or LONG value of `tag` in directory `directory` of a classic
 /// little-endian TIFF file (as write_tiff makes them). Throws std::runtime_error.

@@ -257,4 +257,13 @@ void patch_tag(const QString& path, int directory, std::uint16_t tag, std::uint3
     throw std::runtime_error("tag not found");
 }
 
+void write_plane_tiff(const QString& path, const Plane& plane) {
+    TiffPage page;
+    page.width = plane.width();
+    page.height = plane.height();
+    page.sample = Sample::u16;
+    page.value = [&plane](int, int x, int y) { return static_cast<double>(plane(x, y)) * 65535.0; };
+    write_tiff(path, {page});
+}
+
 } // namespace keenstack::test
