@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "analysis/core/plane.h"
+#include "app/batch.h"
 #include "app/selftest.h"
 #include "app/startup.h"
 #include "i18n/i18n.h"
@@ -8,8 +10,10 @@
 #include <QApplication>
 #include <QIcon>
 #include <QSettings>
+#include <QTextStream>
 #include <QTimer>
 
+#include <cstdio>
 #include <string_view>
 
 int main(int argc, char* argv[]) {
@@ -19,6 +23,18 @@ int main(int argc, char* argv[]) {
         if (std::string_view(argv[i]) == "--selftest") {
             return selftest();
         }
+    }
+
+    tune_allocator();
+
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    if (is_batch_command(arguments)) {
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return run_batch(arguments, out, err);
     }
 
     // Every widget takes its texts when it is built, so the language comes first.

@@ -1,0 +1,201 @@
+// SPDX-License-Identifier: MIT
+#include "app/batch.h"
+
+#include <cmath>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QSettings>
+
+#include "analysis/profiles.h"
+#include "export/json.h"
+#include "i18n/i18n.h"
+#include "ui/theme.h"
+
+namespace keenstack {
+
+namespace {
+
+const QString USAGE = QStringLiteral(
+    "Usage: keenstack [--profile sun|moon|planet] [--pixel UM] [--focal MM] [--aperture MM]\n"
+    "                 [--window X,Y,SIZE] [--no-align] [--lang de|en] --json OUT FILE...");
+
+// A positive optics value as typed into the header fields: a decimal comma is accepted.
+std::optional<double> positive_number(QString text) {
+    bool ok = false;
+    const double value = text.replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value <= 0.0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<Rect> window_argument(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != 3) {
+        return std::nullopt;
+    }
+    int values[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        values[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok || values[i] < 0) {
+            return std::nullopt;
+        }
+    }
+    if (values[2] < 1) {
+        return std::nullopt;
+    }
+    return Rect{values[0], values[1], values[2]};
+}
+
+bool is_profile_key(const QString& key) {
+    for (const Profile& profile : PROFILES) {
+        if (profile.key == key) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool is_language_code(const QString& code) {
+    for (const LanguageEntry& entry : LANGUAGES) {
+        if (code == QLatin1String(entry.code)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString stored_text(const char* key) {
+    return QSettings(QString::fromUtf8(APP_BRAND), QString::fromUtf8(APP_NAME)).value(QLatin1String(key)).toString();
+}
+
+void print_table(const RunResult& result, QTextStream& out) {
+    out << t("col.rank") << '\t' << "Score" << '\t' << t("col.sharpness") << '\t' << t("col.snr") << '\t'
+        << t("col.noise") << '\t' << t("menu.file") << '\n';
+    std::vector<const Metrics*> order;
+    for (const Metrics& m : result.metrics) {
+        order.push_back(&m);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Metrics* a, const Metrics* b) { return a->rank < b->rank; });
+    for (const Metrics* m : order) {
+        const QString sharpness = m->sharpness_is_relative ? num(m->sharpness_db, 2) + QStringLiteral(" dB")
+                                                           : num(m->mtf50, 4);
+        out << m->rank << '\t' << num(m->score, 1) << '\t' << sharpness << '\t' << num(m->snr, 1)
+            << QStringLiteral(" dB") << '\t' << num(m->noise_floor, 5) << '\t' << m->name << QStringLiteral(" — ")
+            << m->verdict << '\n';
+    }
+}
+
+} // namespace
+
+bool is_batch_command(const QStringList& arguments) { return arguments.contains(QStringLiteral("--json")); }
+
+std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arguments, const RunSettings& defaults) {
+    BatchOptions options;
+    options.settings = defaults;
+    options.settings.paths.clear();
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
+        if (!arg.startsWith(QStringLiteral("--"))) {
+            options.settings.paths.append(arg);
+            continue;
+        }
+        if (arg == QStringLiteral("--no-align")) {
+            options.settings.align = false;
+            continue;
+        }
+        static const QStringList with_value{QStringLiteral("--profile"), QStringLiteral("--pixel"),
+                                            QStringLiteral("--focal"),   QStringLiteral("--aperture"),
+                                            QStringLiteral("--window"),  QStringLiteral("--lang"),
+                                            QStringLiteral("--json")};
+        if (!with_value.contains(arg)) {
+            return QStringLiteral("Unknown option: %1").arg(arg);
+        }
+        if (i + 1 >= arguments.size()) {
+            return QStringLiteral("Missing value after %1").arg(arg);
+        }
+        const QString value = arguments[++i];
+        const QString bad = QStringLiteral("Invalid value for %1: %2").arg(arg, value);
+        if (arg == QStringLiteral("--profile")) {
+            if (!is_profile_key(value)) {
+                return bad;
+            }
+            options.settings.profile_key = value;
+        } else if (arg == QStringLiteral("--lang")) {
+            if (!is_language_code(value)) {
+                return bad;
+            }
+            options.language = value;
+        } else if (arg == QStringLiteral("--window")) {
+            const std::optional<Rect> rect = window_argument(value);
+            if (!rect) {
+                return bad;
+            }
+            options.settings.shared_rect = rect;
+        } else if (arg == QStringLiteral("--json")) {
+            if (value.isEmpty()) {
+                return bad;
+            }
+            options.json_path = value;
+        } else {
+            const std::optional<double> number = positive_number(value);
+            if (!number) {
+                return bad;
+            }
+            (arg == QStringLiteral("--pixel")   ? options.settings.pixel_um
+             : arg == QStringLiteral("--focal") ? options.settings.focal_mm
+                                                : options.settings.aperture_mm) = number;
+        }
+    }
+    if (options.json_path.isEmpty()) {
+        return QStringLiteral("Missing --json OUT");
+    }
+    if (options.settings.paths.isEmpty()) {
+        return QStringLiteral("No TIFF files given");
+    }
+    return options;
+}
+
+int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    RunSettings defaults;
+    const QString stored_profile = stored_text("profile");
+    defaults.profile_key = is_profile_key(stored_profile) ? stored_profile : DEFAULT_PROFILE;
+    const auto parsed = parse_batch_arguments(arguments, defaults);
+    if (const QString* usage = std::get_if<QString>(&parsed)) {
+        err << *usage << '\n' << USAGE << '\n';
+        err.flush();
+        return 2;
+    }
+    const BatchOptions& options = std::get<BatchOptions>(parsed);
+    const QString stored_language = stored_text("language");
+    set_language(options.language.value_or(is_language_code(stored_language) ? stored_language
+                                                                             : QString::fromUtf8(DEFAULT_LANGUAGE)));
+
+    const RunOutcome outcome = run_analysis(options.settings, [&err](int done, int total, const QString& name) {
+        err << '[' << std::min(done + 1, total) << '/' << total << ']';
+        if (!name.isEmpty()) {
+            err << ' ' << name;
+        }
+        err << '\n';
+        err.flush();
+    });
+
+    const QJsonObject json = run_to_json(outcome, get_profile(options.settings.profile_key).key, language());
+    QSaveFile file(options.json_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson()) < 0 || !file.commit()) {
+        err << "Cannot write " << options.json_path << ": " << file.errorString() << '\n';
+        return 1;
+    }
+    if (outcome.status != RunOutcome::Status::Finished) {
+        err << outcome.failure << '\n';
+        return 1;
+    }
+    print_table(outcome.result, out);
+    return 0;
+}
+
+} // namespace keenstack

@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <optional>
+#include <variant>
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include "analysis/run.h"
+
+namespace keenstack {
+
+/// A headless run asked for on the command line.
+struct BatchOptions {
+    RunSettings settings;
+    std::optional<QString> language;
+    QString json_path;
+};
+
+/// True when the arguments (the program's path excluded) ask for a run without a window.
+bool is_batch_command(const QStringList& arguments);
+
+/// The options of a batch command, or a message naming the bad argument. Unset values keep the
+/// defaults of `defaults` (stored profile, alignment on, automatic window, no optics).
+std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arguments, const RunSettings& defaults);
+
+/// Runs a batch command: progress to `err`, a ranking table to `out`, the JSON file.
+/// Exit code 0 for a finished run, 1 for a failed one, 2 for a usage error.
+int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err);
+
+} // namespace keenstack
