@@ -13,6 +13,7 @@
 #include <tiffio.h>
 
 #include "analysis/core/image.h"
+#include "analysis/core/measures.h"
 #include "qstring_print.h"
 #include "tiff_fixture.h"
 
@@ -269,6 +270,31 @@ TEST_F(ImageFiles, LoadImage_ReducesOnTheNameAloneWithoutReference) {
     EXPECT_EQ(image.height(), 64);
     EXPECT_EQ(image.drizzle_source, QStringLiteral("Dateiname"));
     EXPECT_NEAR(image.data(10, 10), 0.2F, 1e-6F);
+}
+
+TEST_F(ImageFiles, LoadImage_MeasuresTheBackgroundOfTheNativePlaneWhileLoading) {
+    struct Case {
+        const char* name;
+        TiffPage page;
+        std::optional<int> reference_width;
+    };
+    // Grain on a slope, within the range of 8-bit samples for the narrow RGB image.
+    const auto textured = [](int c, int x, int y) {
+        return 40.0 * c + (x * 7919 + y * 104729) % 97 + x / 8.0;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"grey.tif", constant_page(Sample::u16, 0, 1000, 700), std::nullopt});
+    cases.push_back({"float.tif", constant_page(Sample::f32, 0, 333, 250), std::nullopt});
+    cases.push_back({"rgb.tif", constant_page(Sample::u8, 0, 130, 97), std::nullopt});
+    cases.back().page.channels = 3;
+    cases.push_back({"drizzled.tif", constant_page(Sample::u16, 0, 400, 300), 200});
+    for (Case& c : cases) {
+        c.page.value = textured;
+        const LoadedImage image = load_image(write(QString::fromLatin1(c.name), {c.page}), c.reference_width);
+        ASSERT_TRUE(image.background_level.has_value()) << c.name;
+        EXPECT_GT(*image.background_level, 0.0) << c.name;
+        EXPECT_EQ(*image.background_level, background_level(image.data)) << c.name;
+    }
 }
 
 // --- preview -----------------------------------------------------------------------------------

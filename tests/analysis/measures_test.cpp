@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 
 #include "analysis/core/measures.h"
@@ -119,6 +120,61 @@ TEST(BackgroundLevel, BrightTilesKeepTheirSmallDeviation) {
     const Plane image = plane_from(256, 256, [&](int x, int y) { return (x + y) % 2 == 0 ? high : low; });
     const double expected = (static_cast<double>(high) - static_cast<double>(low)) / 2.0;
     EXPECT_NEAR(background_level(image), expected, 1e-13);
+}
+
+// background_level from its definition: tile after tile, each summed around its first sample.
+double tile_by_tile_background(const Plane& image) {
+    const int tile = std::max(16, std::min(64, std::min(image.width(), image.height()) / 8));
+    std::vector<double> means;
+    std::vector<double> deviations;
+    for (int ty = 0; ty < image.height() / tile; ++ty) {
+        for (int tx = 0; tx < image.width() / tile; ++tx) {
+            const double shift = image(tx * tile, ty * tile);
+            double sum = 0.0;
+            double sum_sq = 0.0;
+            for (int y = ty * tile; y < (ty + 1) * tile; ++y) {
+                for (int x = tx * tile; x < (tx + 1) * tile; ++x) {
+                    const double d = static_cast<double>(image(x, y)) - shift;
+                    sum += d;
+                    sum_sq += d * d;
+                }
+            }
+            const double count = static_cast<double>(tile) * tile;
+            means.push_back(shift + sum / count);
+            deviations.push_back(std::sqrt(std::max(sum_sq / count - (sum / count) * (sum / count), 0.0)));
+        }
+    }
+    const double q = quantile(means, 0.2);
+    std::vector<double> dark;
+    for (std::size_t i = 0; i < means.size(); ++i) {
+        if (means[i] <= q) {
+            dark.push_back(deviations[i]);
+        }
+    }
+    return percentile(dark, 10.0);
+}
+
+TEST(BackgroundLevel, AgreesExactlyWithSummingTileAfterTile) {
+    // Several tiles are summed side by side; these widths leave tiles outside whole groups of
+    // them (15, 10 and 8 tiles across: tile 64, 31 and 16), and rows and columns over.
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{1000, 800}, Case{333, 250}, Case{130, 97}}) {
+        const Plane image = gaussian_noise(c.width, c.height, 0.02, 5, ramp(0.3, 0.0004, -0.0002));
+        EXPECT_EQ(background_level(image), tile_by_tile_background(image)) << c.width << " x " << c.height;
+    }
+}
+
+TEST(BackgroundLevel, RowByRowNeedsEveryRowOfTheWholeTiles) {
+    const Plane image = gaussian_noise(130, 97, 0.02, 6);
+    detail::BackgroundTiles tiles(image.width(), image.height());
+    for (int y = 0; y < 95; ++y) {
+        tiles.push(image.row(y));
+    }
+    EXPECT_THROW(tiles.level(), std::logic_error); // 6 bands of 16 rows need 96
+    tiles.push(image.row(95));
+    EXPECT_EQ(tiles.level(), background_level(image)); // the row left over does not count
 }
 
 TEST(SnrDb, SignalOverNoiseInDecibels) {

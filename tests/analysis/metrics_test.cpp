@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/core/measures.h"
 #include "analysis/core/spectrum.h"
 #include "analysis/core/window.h"
 #include "i18n/i18n.h"
@@ -218,6 +219,13 @@ TEST(Analyze, FillsSpectrumWindowAndImageFields) {
     EXPECT_GT(m.local_sharpness, 0.0);
     EXPECT_GT(m.tonal_range, 0.0);
     EXPECT_GT(m.snr, 0.0);
+}
+
+TEST(Analyze, TakesTheBackgroundLevelFoundWhileLoadingAndMeasuresItOtherwise) {
+    LoadedImage image = loaded(QStringLiteral("a.tif"), texture(400, 300));
+    EXPECT_EQ(measure(image, Rect{10, 20, 128}).background_noise, background_level(image.data));
+    image.background_level = 0.125;
+    EXPECT_EQ(measure(image, Rect{10, 20, 128}).background_noise, 0.125);
 }
 
 struct ClipCase {

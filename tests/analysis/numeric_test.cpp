@@ -89,6 +89,24 @@ TEST(Interpolate, LinearInsideAndEdgeValuesOutside) {
               std::vector<double>(x.size(), 0.0));
 }
 
+TEST(Quantiles, GiveWhatQuantileGivesForEachRequestFromOneSelection) {
+    // Small inputs and large ones that take the bucket path; repeats, negatives and both ends.
+    const std::vector<double> qs = {0.99, 0.0, 0.01, 0.5, 1.0, 0.01, 0.37};
+    for (std::size_t n :
+         {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{5000}, std::size_t{100001}}) {
+        std::vector<float> values(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            values[i] = i % 4 == 0 ? 0.5F : static_cast<float>((i * 7919) % 1013) / 97.0F - 3.0F;
+        }
+        const std::vector<double> found = quantiles(values, qs);
+        ASSERT_EQ(found.size(), qs.size());
+        for (std::size_t i = 0; i < qs.size(); ++i) {
+            EXPECT_EQ(found[i], quantile(std::span<const float>(values), qs[i])) << n << " " << qs[i];
+        }
+    }
+    EXPECT_EQ(quantiles({}, qs), std::vector<double>(qs.size(), 0.0));
+}
+
 } // namespace
 } // namespace keenstack
 

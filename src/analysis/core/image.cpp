@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <type_traits>
 
 #include <QFileInfo>
 
+#include "analysis/core/measures.h"
 #include "analysis/core/tiff_reader.h"
 #include "analysis/core/zoom.h"
 
@@ -256,8 +256,8 @@ struct Decoded {
 /// 32-bit floats and, for integer types, normalisation and the running sum. Floating-point data
 /// are normalised by their own range, which is known only at the end: they get a second pass.
 /// Each finished row goes to `row_done` while it is still in cache.
-Decoded decode_luminance(SeriesReader& reader, const LuminanceLayout& layout,
-                         const std::function<void(const float*)>& row_done) {
+template <typename RowDone>
+Decoded decode_luminance(SeriesReader& reader, const LuminanceLayout& layout, RowDone&& row_done) {
     const Series& series = reader.series();
     const int rows = layout.rows.length;
     const int columns = layout.columns.length;
@@ -360,7 +360,10 @@ LoadedImage load_image(const QString& path, std::optional<int> reference_width) 
     image.path = path;
     image.name = info.fileName();
     Decoded decoded;
+    // A plane that stays as it is gets its display copy and its background level while it is
+    // decoded, from rows still in cache.
     std::optional<PreviewMaker> preview;
+    std::optional<detail::BackgroundTiles> background;
     try {
         TiffFile file(path);
         Series series = detail::read_series(file);
@@ -379,14 +382,15 @@ LoadedImage load_image(const QString& path, std::optional<int> reference_width) 
         image.dtype = series.type.name();
         std::tie(image.drizzle_factor, image.drizzle_source) =
             detail::_detect_drizzle(image.name, layout.columns.length, reference_width);
-        // A plane that stays as it is gets its display copy while it is decoded.
         if (image.drizzle_factor <= 1.0) {
             preview.emplace(layout.columns.length, layout.rows.length, detail::_PREVIEW_MAX_EDGE);
+            background.emplace(layout.columns.length, layout.rows.length);
         }
         SeriesReader reader(path, std::move(file), std::move(series));
-        decoded = decode_luminance(reader, layout, [&preview](const float* row) {
+        decoded = decode_luminance(reader, layout, [&preview, &background](const float* row) {
             if (preview) {
                 preview->push(row);
+                background->push(row);
             }
         });
     } catch (const TiffError& error) {
@@ -398,6 +402,7 @@ LoadedImage load_image(const QString& path, std::optional<int> reference_width) 
         image.data = std::move(decoded.plane);
         image.mean_level = decoded.sum / static_cast<double>(image.data.size());
         std::tie(image.preview, image.preview_scale) = std::move(*preview).finish(image.data);
+        image.background_level = background->level();
     } else {
         image.data = detail::_downscale(decoded.plane, image.drizzle_factor);
         decoded.plane = {};
@@ -405,6 +410,7 @@ LoadedImage load_image(const QString& path, std::optional<int> reference_width) 
         image.mean_level = sum_in_double(image.data.size(), [values](std::size_t i) { return values[i]; }) /
                            static_cast<double>(image.data.size());
         std::tie(image.preview, image.preview_scale) = detail::_make_preview(image.data);
+        image.background_level = background_level(image.data);
     }
     return image;
 }
@@ -475,18 +481,24 @@ Normalisation _normalisation(SampleType type, float lo, float hi) {
 }
 
 double _normalise(std::span<float> values, const Normalisation& rule) {
-    for (float& v : values) {
-        v = rule.zeros ? 0.0F : (v - rule.lo) / rule.span;
+    float* v = values.data();
+    if (rule.zeros) {
+        std::fill(values.begin(), values.end(), 0.0F);
+        return 0.0;
     }
-    if (rule.replace_non_finite) {
-        // Values inside the rule's range come out inside 0 … 1, so clamping to it replaces just
-        // NaN, +inf and −inf, in a form that vectorises.
-        for (float& v : values) {
-            v = v >= 0.0F ? std::min(v, 1.0F) : 0.0F;
-        }
+    const float lo = rule.lo;
+    const float span = rule.span;
+    if (!rule.replace_non_finite) {
+        // One pass while the values are in registers: normalise, store, sum.
+        return sum_in_double(values.size(),
+                             [v, lo, span](std::size_t i) { return v[i] = (v[i] - lo) / span; });
     }
-    const float* normalised = values.data();
-    return sum_in_double(values.size(), [normalised](std::size_t i) { return normalised[i]; });
+    // Values inside the rule's range come out inside 0 … 1, so clamping to it replaces just NaN,
+    // +inf and −inf, in a form that vectorises.
+    return sum_in_double(values.size(), [v, lo, span](std::size_t i) {
+        const float n = (v[i] - lo) / span;
+        return v[i] = n >= 0.0F ? std::min(n, 1.0F) : 0.0F;
+    });
 }
 
 double _name_drizzle_hint(const QString& file_name) {

@@ -49,6 +49,9 @@ struct LoadedImage {
     double mean_level = 0.0;      ///< mean of data
     std::optional<Plane> preview; ///< display copy; may share data's storage
     double preview_scale = 1.0;   ///< zoom factor from data to preview
+    /// background_level of data, taken by load_image while the plane was at hand; absent for
+    /// records made otherwise, whose users then compute it.
+    std::optional<double> background_level;
 
     int width() const noexcept { return data.width(); }
     int height() const noexcept { return data.height(); }

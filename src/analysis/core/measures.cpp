@@ -2,9 +2,11 @@
 #include "analysis/core/measures.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "analysis/core/numeric.h"
@@ -40,13 +42,9 @@ std::span<const float> values_of(const Plane& plane) {
     return {plane.data(), plane.size()};
 }
 
-// Per-tile sums of one band of tiles, taken around the tile's first sample: shifted sums keep
-// the single pass free of the cancellation that plain sums of squares suffer on bright tiles.
-struct TileSums {
-    double shift = 0.0;
-    double sum = 0.0;
-    double sum_sq = 0.0;
-};
+// Tiles whose sums are accumulated side by side. Each tile still adds its samples in storage
+// order, but the tiles' additions need not wait for each other.
+constexpr std::size_t BACKGROUND_LANES = 4;
 
 } // namespace
 
@@ -56,67 +54,26 @@ double measure_noise(const Plane& patch) {
     }
     const int w = patch.width();
     const int h = patch.height();
-    const std::vector<double> response = convolve3x3(patch, _NOISE_KERNEL);
+    std::vector<double> response = convolve3x3(patch, _NOISE_KERNEL);
     const int margin = w > NOISE_MARGIN_MIN_SIDE && h > NOISE_MARGIN_MIN_SIDE ? NOISE_MARGIN : 0;
-    std::vector<double> magnitudes;
-    magnitudes.reserve(static_cast<std::size_t>(w - 2 * margin) * static_cast<std::size_t>(h - 2 * margin));
+    // The magnitudes of the part used, moved to the front of the response: no second array.
+    std::size_t kept = 0;
     for (int y = margin; y < h - margin; ++y) {
+        const double* row = response.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
         for (int x = margin; x < w - margin; ++x) {
-            magnitudes.push_back(std::abs(response[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                                                   static_cast<std::size_t>(x)]));
+            response[kept++] = std::abs(row[x]);
         }
     }
-    return median(std::move(magnitudes)) / _NOISE_NORM;
+    response.resize(kept);
+    return median(std::move(response)) / _NOISE_NORM;
 }
 
 double background_level(const Plane& image) {
-    const int rows = image.height();
-    const int cols = image.width();
-    const int tile = std::max(BACKGROUND_MIN_TILE, std::min(BACKGROUND_MAX_TILE, std::min(rows, cols) / 8));
-    if (rows < 3 * tile || cols < 3 * tile) {
-        return 0.0;
+    detail::BackgroundTiles tiles(image.width(), image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        tiles.push(image.row(y));
     }
-    // Whole tiles from the top-left corner; the rest at the bottom and the right is left out.
-    const int ny = rows / tile;
-    const int nx = cols / tile;
-    const double count = static_cast<double>(tile) * static_cast<double>(tile);
-    std::vector<double> means;
-    std::vector<double> deviations;
-    means.reserve(static_cast<std::size_t>(ny) * static_cast<std::size_t>(nx));
-    deviations.reserve(means.capacity());
-    // One pass in storage order over a plane that may be 4000 × 3000: each band of tile rows is
-    // read row by row, every row feeding the sums of the tiles it crosses.
-    std::vector<TileSums> band(static_cast<std::size_t>(nx));
-    for (int ty = 0; ty < ny; ++ty) {
-        for (int tx = 0; tx < nx; ++tx) {
-            band[static_cast<std::size_t>(tx)] = {static_cast<double>(image(tx * tile, ty * tile)), 0.0, 0.0};
-        }
-        for (int y = ty * tile; y < (ty + 1) * tile; ++y) {
-            const float* row = image.row(y);
-            for (int tx = 0; tx < nx; ++tx) {
-                TileSums& sums = band[static_cast<std::size_t>(tx)];
-                for (int x = tx * tile; x < (tx + 1) * tile; ++x) {
-                    const double d = static_cast<double>(row[x]) - sums.shift;
-                    sums.sum += d;
-                    sums.sum_sq += d * d;
-                }
-            }
-        }
-        for (const TileSums& sums : band) {
-            const double mean_offset = sums.sum / count;
-            means.push_back(sums.shift + mean_offset);
-            deviations.push_back(std::sqrt(std::max(sums.sum_sq / count - mean_offset * mean_offset, 0.0)));
-        }
-    }
-
-    const double q = quantile(means, BACKGROUND_DARK_QUANTILE);
-    std::vector<double> dark;
-    for (std::size_t i = 0; i < means.size(); ++i) {
-        if (means[i] <= q) {
-            dark.push_back(deviations[i]);
-        }
-    }
-    return dark.empty() ? 0.0 : percentile(std::move(dark), BACKGROUND_PERCENTILE);
+    return tiles.level();
 }
 
 double sampling_arcsec(double pixel_um, double focal_mm) {
@@ -171,8 +128,96 @@ SamplingVerdict sampling_verdict(double arcsec_per_pixel, std::optional<double> 
 
 namespace detail {
 
+BackgroundTiles::BackgroundTiles(int width, int height) {
+    tile_ = std::max(BACKGROUND_MIN_TILE, std::min(BACKGROUND_MAX_TILE, std::min(width, height) / 8));
+    if (height < 3 * tile_ || width < 3 * tile_) {
+        return;
+    }
+    // Whole tiles from the top-left corner; the rest at the bottom and the right is left out.
+    tiles_across_ = width / tile_;
+    measured_rows_ = height / tile_ * tile_;
+    band_.resize(static_cast<std::size_t>(tiles_across_));
+    const std::size_t tiles =
+        static_cast<std::size_t>(tiles_across_) * static_cast<std::size_t>(height / tile_);
+    means_.reserve(tiles);
+    deviations_.reserve(tiles);
+}
+
+template <std::size_t LANES> void BackgroundTiles::add_row(const float* row, std::size_t first) {
+    std::array<double, LANES> shift{};
+    std::array<double, LANES> sum{};
+    std::array<double, LANES> sum_sq{};
+    for (std::size_t k = 0; k < LANES; ++k) {
+        shift[k] = band_[first + k].shift;
+        sum[k] = band_[first + k].sum;
+        sum_sq[k] = band_[first + k].sum_sq;
+    }
+    const auto tile = static_cast<std::size_t>(tile_);
+    const float* start = row + first * tile;
+    for (std::size_t x = 0; x < tile; ++x) {
+        for (std::size_t k = 0; k < LANES; ++k) {
+            const double d = static_cast<double>(start[k * tile + x]) - shift[k];
+            sum[k] += d;
+            sum_sq[k] += d * d;
+        }
+    }
+    for (std::size_t k = 0; k < LANES; ++k) {
+        band_[first + k].sum = sum[k];
+        band_[first + k].sum_sq = sum_sq[k];
+    }
+}
+
+void BackgroundTiles::push(const float* row) {
+    const int y = pushed_++;
+    if (y >= measured_rows_) {
+        return;
+    }
+    const int in_tile = y % tile_;
+    if (in_tile == 0) {
+        for (int tx = 0; tx < tiles_across_; ++tx) {
+            band_[static_cast<std::size_t>(tx)] = {static_cast<double>(row[tx * tile_]), 0.0, 0.0};
+        }
+    }
+    const auto across = static_cast<std::size_t>(tiles_across_);
+    std::size_t tx = 0;
+    for (; tx + BACKGROUND_LANES <= across; tx += BACKGROUND_LANES) {
+        add_row<BACKGROUND_LANES>(row, tx);
+    }
+    for (; tx + 2 <= across; tx += 2) {
+        add_row<2>(row, tx);
+    }
+    for (; tx < across; ++tx) {
+        add_row<1>(row, tx);
+    }
+    if (in_tile == tile_ - 1) {
+        const double count = static_cast<double>(tile_) * static_cast<double>(tile_);
+        for (const TileSums& sums : band_) {
+            const double mean_offset = sums.sum / count;
+            means_.push_back(sums.shift + mean_offset);
+            deviations_.push_back(std::sqrt(std::max(sums.sum_sq / count - mean_offset * mean_offset, 0.0)));
+        }
+    }
+}
+
+double BackgroundTiles::level() const {
+    if (pushed_ < measured_rows_) {
+        throw std::logic_error("rows missing");
+    }
+    const double q = quantile(means_, BACKGROUND_DARK_QUANTILE);
+    std::vector<double> dark;
+    for (std::size_t i = 0; i < means_.size(); ++i) {
+        if (means_[i] <= q) {
+            dark.push_back(deviations_[i]);
+        }
+    }
+    return dark.empty() ? 0.0 : percentile(std::move(dark), BACKGROUND_PERCENTILE);
+}
+
 double _snr_db(const Plane& patch, double noise) {
-    const double signal = population_std(values_of(patch));
+    return _snr_db(population_std(values_of(patch)), noise);
+}
+
+double _snr_db(double signal, double noise) {
     if (signal <= 1e-12) {
         return 0.0;
     }
@@ -180,10 +225,8 @@ double _snr_db(const Plane& patch, double noise) {
 }
 
 double _tonal_range(const Plane& patch) {
-    std::vector<double> values(patch.data(), patch.data() + patch.size());
-    const double p1 = percentile(values, 1.0);
-    const double p99 = percentile(std::move(values), 99.0);
-    return std::clamp(p99 - p1, 0.0, 1.0);
+    const std::vector<double> p = quantiles(values_of(patch), std::array{0.01, 0.99});
+    return std::clamp(p[1] - p[0], 0.0, 1.0);
 }
 
 } // namespace detail

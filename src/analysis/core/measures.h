@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -30,7 +32,42 @@ double dawes_limit(double aperture_mm);
 SamplingVerdict sampling_verdict(double arcsec_per_pixel, std::optional<double> dawes_arcsec = std::nullopt);
 
 namespace detail {
+
+/// The tile statistics of background_level gathered one row at a time, top to bottom, so that a
+/// plane can be measured while it is being built; background_level itself feeds it a plane's rows.
+class BackgroundTiles {
+public:
+    BackgroundTiles(int width, int height);
+
+    /// The next row, `width` samples. Rows below the last whole band of tiles are ignored.
+    void push(const float* row);
+    /// background_level of the rows pushed. Throws std::logic_error while whole tiles miss rows.
+    double level() const;
+
+private:
+    // Sums of one tile taken around its first sample: shifted sums keep the single pass free of
+    // the cancellation that plain sums of squares suffer on bright tiles.
+    struct TileSums {
+        double shift = 0.0;
+        double sum = 0.0;
+        double sum_sq = 0.0;
+    };
+
+    /// Adds `row` to the LANES tiles from tile `first` on.
+    template <std::size_t LANES> void add_row(const float* row, std::size_t first);
+
+    int tile_ = 0;
+    int tiles_across_ = 0;
+    int measured_rows_ = 0; ///< rows covered by whole tiles
+    int pushed_ = 0;
+    std::vector<TileSums> band_; ///< the tiles of the band being pushed
+    std::vector<double> means_;
+    std::vector<double> deviations_;
+};
+
 double _snr_db(const Plane& patch, double noise);
+/// _snr_db of a patch whose population standard deviation is `signal`.
+double _snr_db(double signal, double noise);
 double _tonal_range(const Plane& patch);
 } // namespace detail
 

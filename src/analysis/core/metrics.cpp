@@ -199,12 +199,12 @@ Metrics analyze(const LoadedImage& image, const Profile& profile, std::optional<
     m.mtf50 = mtf50_from_psd(spectrum.psd, spectrum.freq, floor);
     m.detail_energy = detail_energy;
     m.local_sharpness = population_std(values_of(detail::_highpass(patch, 1.6)));
-    m.snr = detail::_snr_db(patch, noise);
-    m.noise_floor = noise;
     m.contrast = population_std(values_of(patch));
+    m.snr = detail::_snr_db(m.contrast, noise); // the signal is the patch's deviation, its contrast
+    m.noise_floor = noise;
     m.tonal_range = detail::_tonal_range(patch);
     m.noise_plateau_bin = noise_plateau_bin(spectrum.psd, floor);
-    m.background_noise = background_level(plane);
+    m.background_noise = image.background_level ? *image.background_level : background_level(plane);
     m.mtf_curve = whitened_curve(spectrum.psd, spectrum.freq, floor);
     m.psd = std::move(spectrum.psd);
     m.psd_bins = std::move(spectrum.freq);

@@ -28,6 +28,8 @@ double median(std::vector<double> values);
 /// position p = q · (n − 1), result v[⌊p⌋] + (p − ⌊p⌋) · (v[⌊p⌋ + 1] − v[⌊p⌋]). 0.0 when empty.
 double quantile(std::vector<double> values, double q);
 double quantile(std::span<const float> values, double q);
+/// quantile(values, q) for each of `qs`, from one selection.
+std::vector<double> quantiles(std::span<const float> values, std::span<const double> qs);
 /// Percentile in 0 … 100, the same rule as quantile.
 double percentile(std::vector<double> values, double percent);
 

@@ -143,13 +143,17 @@ struct RowZoom::State {
         for (const int i : down.index) {
             needed[static_cast<std::size_t>(i)] = 1;
         }
+        while (neighbours < width && across.index[2 * neighbours + 1] == across.index[2 * neighbours] + 1) {
+            ++neighbours;
+        }
     }
 
     int in_w = 0;
     int in_h = 0;
     int order = 1;
     int pad = 0;
-    std::size_t width = 0; ///< output columns
+    std::size_t width = 0;      ///< output columns
+    std::size_t neighbours = 0; ///< order 1: leading output columns whose two taps are neighbours
     AxisWeights across;
     AxisWeights down;
     std::vector<char> needed; ///< per input row: read by some output row
@@ -163,7 +167,7 @@ struct RowZoom::State {
     /// spline coefficients of the padded row for order 3.
     void resample_row(const float* row, double* into) {
         if (order == 1) {
-            resample(row, into);
+            resample_linear(row, into);
             return;
         }
         const auto body = line.begin() + pad;
@@ -171,22 +175,31 @@ struct RowZoom::State {
         std::copy(row, row + in_w, body);
         std::fill(body + in_w, line.end(), static_cast<double>(row[in_w - 1]));
         bspline_prefilter(line.data(), line.size(), 1);
-        resample(line.data(), into);
+        resample<4>(line.data(), into, 0);
     }
 
-    template <typename T> void resample(const T* values, double* into) const {
-        if (across.taps == 2) {
-            resample<2>(values, into);
-        } else {
-            resample<4>(values, into);
-        }
-    }
-
-    // The tap count as a constant lets the compiler unroll the inner loop.
-    template <std::size_t TAPS, typename T> void resample(const T* values, double* into) const {
+    // Linear taps are neighbouring samples everywhere but at the right border, and reading them
+    // as such spares an index per output.
+    void resample_linear(const float* row, double* into) const {
         const int* index = across.index.data();
         const double* weight = across.weight.data();
-        for (std::size_t o = 0; o < width; ++o, index += TAPS, weight += TAPS) {
+        for (std::size_t o = 0; o < neighbours; ++o) {
+            const float* samples = row + index[2 * o];
+            double sum = 0.0;
+            sum += weight[2 * o] * static_cast<double>(samples[0]);
+            sum += weight[2 * o + 1] * static_cast<double>(samples[1]);
+            into[o] = sum;
+        }
+        resample<2>(row, into, neighbours);
+    }
+
+    /// Output columns from `first` on. The tap count as a constant lets the compiler unroll the
+    /// inner loop.
+    template <std::size_t TAPS, typename T>
+    void resample(const T* values, double* into, std::size_t first) const {
+        const int* index = across.index.data() + first * TAPS;
+        const double* weight = across.weight.data() + first * TAPS;
+        for (std::size_t o = first; o < width; ++o, index += TAPS, weight += TAPS) {
             double sum = 0.0;
             for (std::size_t k = 0; k < TAPS; ++k) {
                 sum += weight[k] * static_cast<double>(values[index[k]]);
@@ -203,17 +216,27 @@ struct RowZoom::State {
 
     /// Writes the next output row from its resampled input rows.
     void write_row() {
-        const int oy = written++;
-        const std::size_t first = static_cast<std::size_t>(oy) * down.taps;
-        std::array<const double*, 4> sources{};
-        for (std::size_t k = 0; k < down.taps; ++k) {
-            sources[k] = row_at(down.index[first + k]);
+        if (down.taps == 2) {
+            write_row<2>();
+        } else {
+            write_row<4>();
         }
-        const double* weight = down.weight.data() + first;
+    }
+
+    template <std::size_t TAPS> void write_row() {
+        const int oy = written++;
+        const std::size_t first = static_cast<std::size_t>(oy) * TAPS;
+        // Sources and weights in locals: the loop over the row then vectorises.
+        std::array<const double*, TAPS> sources{};
+        std::array<double, TAPS> weight{};
+        for (std::size_t k = 0; k < TAPS; ++k) {
+            sources[k] = row_at(down.index[first + k]);
+            weight[k] = down.weight[first + k];
+        }
         float* dst = out.row(oy);
         for (std::size_t ox = 0; ox < width; ++ox) {
             double sum = 0.0;
-            for (std::size_t k = 0; k < down.taps; ++k) {
+            for (std::size_t k = 0; k < TAPS; ++k) {
                 sum += weight[k] * sources[k][ox];
             }
             dst[ox] = static_cast<float>(sum);
