@@ -18,12 +18,12 @@
 
 #include "analysis/core/image.h"
 #include "analysis/core/plane.h"
+#include "floor_loader.h"
 
 namespace {
 
-using keenstack::Plane;
-using keenstack::PlaneWriter;
-using Tiff = std::unique_ptr<TIFF, void (*)(TIFF*)>;
+using keenstack::bench::read_floor;
+using keenstack::bench::Tiff;
 
 constexpr std::uint32_t WIDTH = 4000;
 constexpr std::uint32_t HEIGHT = 3000;
@@ -59,29 +59,6 @@ void write_file(const std::string& path, std::uint16_t compression) {
     }
 }
 
-/// The floor: decode each strip and convert it into a fresh plane, nothing else.
-Plane read_floor(const std::string& path) {
-    const Tiff tiff(TIFFOpen(path.c_str(), "rm"), TIFFClose);
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::uint32_t rows_per_strip = 0;
-    TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
-    PlaneWriter plane(static_cast<int>(width), static_cast<int>(height));
-    std::vector<std::uint16_t> strip(static_cast<std::size_t>(TIFFStripSize(tiff.get())) / 2);
-    float* out = plane.data();
-    for (std::uint32_t s = 0; s < TIFFNumberOfStrips(tiff.get()); ++s) {
-        const tmsize_t bytes = TIFFReadEncodedStrip(tiff.get(), s, strip.data(), -1);
-        const auto count = static_cast<std::size_t>(bytes) / 2;
-        for (std::size_t i = 0; i < count; ++i) {
-            out[i] = static_cast<float>(strip[i]) / 65535.0F;
-        }
-        out += count;
-    }
-    return std::move(plane).finish();
-}
-
 template <typename F> double milliseconds(F&& f) {
     const auto start = std::chrono::steady_clock::now();
     f();
@@ -96,6 +73,8 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main() {
+    // As the program does at start: scratch blocks below the plane size are reused, not mapped anew.
+    keenstack::tune_allocator();
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("keenstack_bench_load_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);

@@ -2,8 +2,8 @@
 #include "analysis/run.h"
 
 #include <algorithm>
-#include <exception>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <typeinfo>
 
@@ -27,7 +27,8 @@ struct Cancelled {};
 class Run {
 public:
     Run(const RunSettings& settings, const RunProgress& progress, const std::atomic<bool>* cancel)
-        : settings_(settings), progress_(progress), cancel_(cancel), total_(static_cast<int>(settings.paths.size())) {}
+        : settings_(settings), progress_(progress), cancel_(cancel),
+          total_(static_cast<int>(settings.paths.size())) {}
 
     RunOutcome execute() {
         const Profile& profile = get_profile(settings_.profile_key);
@@ -35,7 +36,8 @@ public:
         if (images_.empty()) {
             return failed(t("dialog.no_files_read"));
         }
-        const Rect shared = settings_.shared_rect ? *settings_.shared_rect : auto_window_for_all(planes(), profile);
+        const Rect shared =
+            settings_.shared_rect ? *settings_.shared_rect : auto_window_for_all(planes(), profile);
         measure_all(profile, shared);
         if (metrics_.empty()) {
             return failed(t("dialog.no_files_measured"));
@@ -112,6 +114,7 @@ private:
 
     void measure_all(const Profile& profile, const Rect& shared) {
         const Plane& reference = images_.front().data;
+        std::optional<WindowAligner> aligner; // made at its first use
         for (std::size_t i = 0; i < images_.size(); ++i) {
             check_cancel();
             const LoadedImage& image = images_[i];
@@ -122,15 +125,16 @@ private:
             const bool same_shape =
                 image.data.width() == reference.width() && image.data.height() == reference.height();
             if (settings_.align && own == settings_.per_image_rects.end() && i > 0 && same_shape) {
-                std::tie(rect, shift) = aligned(reference, image.data, rect);
+                std::tie(rect, shift) = aligned(aligner, reference, image.data, shared);
             }
             const auto override_log = settings_.as3_overrides.find(image.path);
             const bool manual = override_log != settings_.as3_overrides.end();
-            const std::optional<QString> log = manual ? std::optional<QString>(override_log->second) : find_as3(image.path);
+            const std::optional<QString> log =
+                manual ? std::optional<QString>(override_log->second) : find_as3(image.path);
             const std::optional<double> quality = log ? read_median_quality_from(*log) : std::nullopt;
             try {
-                Metrics m = analyze(image, profile, rect, settings_.pixel_um, settings_.focal_mm, settings_.aperture_mm,
-                                    quality);
+                Metrics m = analyze(image, profile, rect, settings_.pixel_um, settings_.focal_mm,
+                                    settings_.aperture_mm, quality);
                 m.align_shift = shift;
                 m.as3_path = log.value_or(QString());
                 m.as3_manual = manual;
@@ -141,12 +145,18 @@ private:
         }
     }
 
-    // A failed alignment is not worth a message: the image is measured at the shared window.
-    static std::pair<Rect, std::pair<int, int>> aligned(const Plane& reference, const Plane& target, const Rect& rect) {
+    // A failed alignment is not worth a message: the image is measured at the shared window. All
+    // aligned images start from that window, so one aligner keeps the reference's transform for all.
+    static std::pair<Rect, std::pair<int, int>> aligned(std::optional<WindowAligner>& aligner,
+                                                        const Plane& reference, const Plane& target,
+                                                        const Rect& shared) {
         try {
-            return align_window(reference, target, rect);
+            if (!aligner) {
+                aligner.emplace(reference, shared);
+            }
+            return aligner->align(target);
         } catch (const std::exception&) {
-            return {rect, {0, 0}};
+            return {shared, {0, 0}};
         }
     }
 
@@ -178,15 +188,16 @@ private:
 // C++ gives no stack trace; the exception's type and message name the origin.
 QString describe(const std::exception& error) {
     int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status),
-                                                     &std::free);
+    std::unique_ptr<char, decltype(&std::free)> name(
+        abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status), &std::free);
     const QString type = QString::fromUtf8(status == 0 && name ? name.get() : typeid(error).name());
     return type + QStringLiteral(": ") + QString::fromUtf8(error.what());
 }
 
 } // namespace
 
-RunOutcome run_analysis(const RunSettings& settings, const RunProgress& progress, const std::atomic<bool>* cancel) {
+RunOutcome run_analysis(const RunSettings& settings, const RunProgress& progress,
+                        const std::atomic<bool>* cancel) {
     QString description;
     try {
         return Run(settings, progress, cancel).execute();

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "app/batch.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QSettings>
 
 #include "analysis/profiles.h"
+#include "app/startup.h"
 #include "export/json.h"
 #include "i18n/i18n.h"
 #include "ui/theme.h"
@@ -18,9 +19,14 @@ namespace keenstack {
 
 namespace {
 
-const QString USAGE = QStringLiteral(
-    "Usage: keenstack [--profile sun|moon|planet] [--pixel UM] [--focal MM] [--aperture MM]\n"
-    "                 [--window X,Y,SIZE] [--no-align] [--lang de|en] --json OUT FILE...");
+const QString USAGE =
+    QStringLiteral("Usage: keenstack [--profile sun|moon|planet] [--pixel UM] [--focal MM] [--aperture MM]\n"
+                   "                 [--window X,Y,SIZE] [--no-align] [--lang de|en] --json OUT FILE...");
+
+const QStringList VALUE_OPTIONS{QStringLiteral("--profile"), QStringLiteral("--pixel"),
+                                QStringLiteral("--focal"),   QStringLiteral("--aperture"),
+                                QStringLiteral("--window"),  QStringLiteral("--lang"),
+                                QStringLiteral("--json")};
 
 // A positive optics value as typed into the header fields: a decimal comma is accepted.
 std::optional<double> positive_number(QString text) {
@@ -61,40 +67,43 @@ bool is_profile_key(const QString& key) {
 }
 
 bool is_language_code(const QString& code) {
-    for (const LanguageEntry& entry : LANGUAGES) {
-        if (code == QLatin1String(entry.code)) {
-            return true;
-        }
-    }
-    return false;
+    return detail::_start_language(code) == code;
 }
 
 QString stored_text(const char* key) {
-    return QSettings(QString::fromUtf8(APP_BRAND), QString::fromUtf8(APP_NAME)).value(QLatin1String(key)).toString();
+    return QSettings(QString::fromUtf8(APP_BRAND), QString::fromUtf8(APP_NAME))
+        .value(QLatin1String(key))
+        .toString();
 }
 
 void print_table(const RunResult& result, QTextStream& out) {
-    out << t("col.rank") << '\t' << "Score" << '\t' << t("col.sharpness") << '\t' << t("col.snr") << '\t'
-        << t("col.noise") << '\t' << t("menu.file") << '\n';
+    out << t("col.rank") << '\t' << "Score" << '\t' << t("menu.file") << '\t' << t("col.sharpness") << '\t'
+        << t("col.snr") << '\t' << t("col.noise") << '\n';
     std::vector<const Metrics*> order;
     for (const Metrics& m : result.metrics) {
         order.push_back(&m);
     }
-    std::stable_sort(order.begin(), order.end(), [](const Metrics* a, const Metrics* b) { return a->rank < b->rank; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Metrics* a, const Metrics* b) { return a->rank < b->rank; });
     for (const Metrics* m : order) {
-        const QString sharpness = m->sharpness_is_relative ? num(m->sharpness_db, 2) + QStringLiteral(" dB")
-                                                           : num(m->mtf50, 4);
-        out << m->rank << '\t' << num(m->score, 1) << '\t' << sharpness << '\t' << num(m->snr, 1)
-            << QStringLiteral(" dB") << '\t' << num(m->noise_floor, 5) << '\t' << m->name << QStringLiteral(" — ")
-            << m->verdict << '\n';
+        const QString sharpness =
+            m->sharpness_is_relative ? num(m->sharpness_db, 2) + QStringLiteral(" dB") : num(m->mtf50, 4);
+        out << m->rank << '\t' << num(m->score, 1) << '\t' << m->name << '\t' << sharpness << '\t'
+            << num(m->snr, 1) << QStringLiteral(" dB") << '\t' << num(m->noise_floor, 5) << '\t' << m->verdict
+            << '\n';
     }
 }
 
 } // namespace
 
-bool is_batch_command(const QStringList& arguments) { return arguments.contains(QStringLiteral("--json")); }
+bool is_batch_command(const QStringList& arguments) {
+    // An output file asks for a run without a window; other arguments alone keep the window,
+    // which takes the TIFF files among them and ignores the rest.
+    return arguments.contains(QStringLiteral("--json"));
+}
 
-std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arguments, const RunSettings& defaults) {
+std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arguments,
+                                                          const RunSettings& defaults) {
     BatchOptions options;
     options.settings = defaults;
     options.settings.paths.clear();
@@ -108,11 +117,7 @@ std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arg
             options.settings.align = false;
             continue;
         }
-        static const QStringList with_value{QStringLiteral("--profile"), QStringLiteral("--pixel"),
-                                            QStringLiteral("--focal"),   QStringLiteral("--aperture"),
-                                            QStringLiteral("--window"),  QStringLiteral("--lang"),
-                                            QStringLiteral("--json")};
-        if (!with_value.contains(arg)) {
+        if (!VALUE_OPTIONS.contains(arg)) {
             return QStringLiteral("Unknown option: %1").arg(arg);
         }
         if (i + 1 >= arguments.size()) {
@@ -171,22 +176,26 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
         return 2;
     }
     const BatchOptions& options = std::get<BatchOptions>(parsed);
-    const QString stored_language = stored_text("language");
-    set_language(options.language.value_or(is_language_code(stored_language) ? stored_language
-                                                                             : QString::fromUtf8(DEFAULT_LANGUAGE)));
+    set_language(options.language.value_or(detail::_start_language(stored_text("language"))));
 
-    const RunOutcome outcome = run_analysis(options.settings, [&err](int done, int total, const QString& name) {
-        err << '[' << std::min(done + 1, total) << '/' << total << ']';
-        if (!name.isEmpty()) {
-            err << ' ' << name;
-        }
-        err << '\n';
-        err.flush();
-    });
+    // Opened before the run, so that an output that cannot be written fails at once, not after it.
+    QSaveFile file(options.json_path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        err << "Cannot write " << options.json_path << ": " << file.errorString() << '\n';
+        return 1;
+    }
+    const RunOutcome outcome =
+        run_analysis(options.settings, [&err](int done, int total, const QString& name) {
+            err << '[' << std::min(done + 1, total) << '/' << total << ']';
+            if (!name.isEmpty()) {
+                err << ' ' << name;
+            }
+            err << '\n';
+            err.flush();
+        });
 
     const QJsonObject json = run_to_json(outcome, get_profile(options.settings.profile_key).key, language());
-    QSaveFile file(options.json_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(json).toJson()) < 0 || !file.commit()) {
+    if (file.write(QJsonDocument(json).toJson()) < 0 || !file.commit()) {
         err << "Cannot write " << options.json_path << ": " << file.errorString() << '\n';
         return 1;
     }

@@ -91,28 +91,80 @@ std::vector<double> tapered(const Plane& plane, const std::vector<double>& row_t
     return out;
 }
 
-// Sets `sums` to the sum of one row of each plane, taken at `offset`, added in list order. Four
-// planes go per pass, so that each sum is loaded and stored once per four planes; reading the planes
-// then sets the pace.
-void add_rows(std::vector<double>& sums, const std::vector<const float*>& planes, std::size_t offset) {
-    std::fill(sums.begin(), sums.end(), 0.0);
-    std::size_t k = 0;
-    for (; k + 4 <= planes.size(); k += 4) {
-        const float* a = planes[k] + offset;
-        const float* b = planes[k + 1] + offset;
-        const float* c = planes[k + 2] + offset;
-        const float* d = planes[k + 3] + offset;
-        for (std::size_t x = 0; x < sums.size(); ++x) {
-            sums[x] = sums[x] + static_cast<double>(a[x]) + static_cast<double>(b[x]) +
-                      static_cast<double>(c[x]) + static_cast<double>(d[x]);
+// The mean of equally shaped planes, one row at a time from double sums in list order: the mean
+// never needs a full-size temporary of its own. Four planes go per pass, so that each sum is loaded
+// and stored once per four planes; reading the planes then sets the pace.
+class MeanRows {
+public:
+    MeanRows(std::vector<const float*> planes, int width)
+        : planes_(std::move(planes)), sums_(static_cast<std::size_t>(width)) {}
+
+    /// Writes the mean of row y into `out`.
+    void row(int y, float* out) {
+        const std::size_t offset = static_cast<std::size_t>(y) * sums_.size();
+        std::fill(sums_.begin(), sums_.end(), 0.0);
+        std::size_t k = 0;
+        for (; k + 4 <= planes_.size(); k += 4) {
+            const float* a = planes_[k] + offset;
+            const float* b = planes_[k + 1] + offset;
+            const float* c = planes_[k + 2] + offset;
+            const float* d = planes_[k + 3] + offset;
+            for (std::size_t x = 0; x < sums_.size(); ++x) {
+                sums_[x] = sums_[x] + static_cast<double>(a[x]) + static_cast<double>(b[x]) +
+                           static_cast<double>(c[x]) + static_cast<double>(d[x]);
+            }
+        }
+        for (; k < planes_.size(); ++k) {
+            const float* src = planes_[k] + offset;
+            for (std::size_t x = 0; x < sums_.size(); ++x) {
+                sums_[x] += static_cast<double>(src[x]);
+            }
+        }
+        const auto n = static_cast<double>(planes_.size());
+        for (std::size_t x = 0; x < sums_.size(); ++x) {
+            out[x] = static_cast<float>(sums_[x] / n);
         }
     }
-    for (; k < planes.size(); ++k) {
-        const float* src = planes[k] + offset;
-        for (std::size_t x = 0; x < sums.size(); ++x) {
-            sums[x] += static_cast<double>(src[x]);
+
+private:
+    std::vector<const float*> planes_;
+    std::vector<double> sums_;
+};
+
+// A reduced copy bounds the cost of the detail search whatever the size of the file: the factor
+// from a width × height image to its search copy, 1.0 when the image is small enough as it is.
+double search_scale(int width, int height) {
+    const int longer = std::max(width, height);
+    return longer > _SEARCH_MAX_EDGE ? static_cast<double>(_SEARCH_MAX_EDGE) / static_cast<double>(longer)
+                                     : 1.0;
+}
+
+// The detail search on `search`, a width × height image reduced by `scale`; the window in the
+// image's own pixels.
+Rect detail_window_in(const Plane& search, double scale, int width, int height, int size) {
+    size = std::max(8, std::min({size, height, width}));
+    const AbsSumTable energy(detail::_highpass(search, 1.6));
+
+    const int win = std::max(4, static_cast<int>(round_half_even(static_cast<double>(size) * scale)));
+    const int step = std::max(2, win / 3);
+    const int y_end = std::max(1, search.height() - win + 1);
+    const int x_end = std::max(1, search.width() - win + 1);
+    double best = -1.0;
+    int best_x = 0;
+    int best_y = 0;
+    for (int y = 0; y < y_end; y += step) {
+        for (int x = 0; x < x_end; x += step) {
+            // Strictly greater: ties keep the earliest corner in row-major order.
+            if (const double val = energy.square_mean(x, y, win); val > best) {
+                best = val;
+                best_x = x;
+                best_y = y;
+            }
         }
     }
+    const Rect rect{static_cast<int>(round_half_even(best_x / scale)),
+                    static_cast<int>(round_half_even(best_y / scale)), size};
+    return rect.clipped(width, height);
 }
 
 // A peak index past the middle stands for a negative shift: the correlation wraps around.
@@ -136,40 +188,9 @@ int choose_window_size(const Profile& profile, int width, int height) {
 }
 
 Rect find_detail_window(const Plane& image, int size) {
-    const int h = image.height();
-    const int w = image.width();
-    size = std::max(8, std::min({size, h, w}));
-
-    // A reduced copy bounds the cost of the search whatever the size of the file.
-    const int longer = std::max(h, w);
-    double scale = 1.0;
-    Plane search = image;
-    if (longer > _SEARCH_MAX_EDGE) {
-        scale = static_cast<double>(_SEARCH_MAX_EDGE) / static_cast<double>(longer);
-        search = zoom(image, scale, 1);
-    }
-    const AbsSumTable energy(detail::_highpass(search, 1.6));
-
-    const int win = std::max(4, static_cast<int>(round_half_even(static_cast<double>(size) * scale)));
-    const int step = std::max(2, win / 3);
-    const int y_end = std::max(1, search.height() - win + 1);
-    const int x_end = std::max(1, search.width() - win + 1);
-    double best = -1.0;
-    int best_x = 0;
-    int best_y = 0;
-    for (int y = 0; y < y_end; y += step) {
-        for (int x = 0; x < x_end; x += step) {
-            // Strictly greater: ties keep the earliest corner in row-major order.
-            if (const double val = energy.square_mean(x, y, win); val > best) {
-                best = val;
-                best_x = x;
-                best_y = y;
-            }
-        }
-    }
-    const Rect rect{static_cast<int>(round_half_even(best_x / scale)),
-                    static_cast<int>(round_half_even(best_y / scale)), size};
-    return rect.clipped(w, h);
+    const double scale = search_scale(image.width(), image.height());
+    return detail_window_in(scale < 1.0 ? zoom(image, scale, 1) : image, scale, image.width(), image.height(),
+                            size);
 }
 
 Rect find_disc_window(const Plane& image, int size) {
@@ -246,41 +267,49 @@ Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profil
         return auto_window(first, profile);
     }
 
-    // One row of double sums at a time: no full-size temporary besides the mean itself.
     const int w = first.width();
-    const auto cols = static_cast<std::size_t>(w);
-    const auto n = static_cast<double>(usable.size());
-    std::vector<double> sums(cols);
-    PlaneWriter average(w, first.height());
-    for (int y = 0; y < first.height(); ++y) {
-        add_rows(sums, usable, static_cast<std::size_t>(y) * cols);
-        float* dst = average.row(y);
-        for (std::size_t x = 0; x < cols; ++x) {
-            dst[x] = static_cast<float>(sums[x] / n);
+    const int h = first.height();
+    MeanRows mean(std::move(usable), w);
+    const double scale = search_scale(w, h);
+    if (profile.locate != QStringLiteral("disc") && scale < 1.0) {
+        // The detail search looks only at the reduced copy, so the mean goes straight into it.
+        RowZoom search(w, h, scale, 1);
+        std::vector<float> row(static_cast<std::size_t>(w));
+        for (int y = 0; y < h; ++y) {
+            mean.row(y, row.data());
+            search.push(row.data());
         }
+        return detail_window_in(std::move(search).finish(), scale, w, h, choose_window_size(profile, w, h));
+    }
+    PlaneWriter average(w, h);
+    for (int y = 0; y < h; ++y) {
+        mean.row(y, average.row(y));
     }
     return auto_window(std::move(average).finish(), profile);
 }
 
-Shift measure_shift(const Plane& reference, const Plane& target) {
-    const int rows = reference.height();
-    const int cols = reference.width();
-    if (target.height() != rows || target.width() != cols || std::min(rows, cols) < SHIFT_MIN_EDGE) {
+ShiftMeter::ShiftMeter(const Plane& reference) : rows_(reference.height()), cols_(reference.width()) {
+    if (std::min(rows_, cols_) >= SHIFT_MIN_EDGE) {
+        row_taper_ = hann_window(rows_);
+        col_taper_ = hann_window(cols_);
+        reference_ = rfft2(tapered(reference, row_taper_, col_taper_), rows_, cols_);
+    }
+}
+
+Shift ShiftMeter::measure(const Plane& target) const {
+    if (target.height() != rows_ || target.width() != cols_ || reference_.empty()) {
         return {};
     }
-    const std::vector<double> row_taper = hann_window(rows);
-    const std::vector<double> col_taper = hann_window(cols);
-    const ComplexGrid a = rfft2(tapered(reference, row_taper, col_taper), rows, cols);
-    const ComplexGrid b = rfft2(tapered(target, row_taper, col_taper), rows, cols);
+    const ComplexGrid b = rfft2(tapered(target, row_taper_, col_taper_), rows_, cols_);
 
     // Normalised cross-power: only the phase counts, so differently stretched stacks still match.
-    ComplexGrid cross(a.size());
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const std::complex<double> c = a[i] * std::conj(b[i]);
+    ComplexGrid cross(reference_.size());
+    for (std::size_t i = 0; i < reference_.size(); ++i) {
+        const std::complex<double> c = reference_[i] * std::conj(b[i]);
         const double magnitude = std::abs(c);
         cross[i] = magnitude > CROSS_POWER_FLOOR ? c / magnitude : std::complex<double>{};
     }
-    const std::vector<double> correlation = irfft2(cross, rows, cols);
+    const std::vector<double> correlation = irfft2(cross, rows_, cols_);
 
     std::size_t peak = 0;
     double background = 0.0;
@@ -293,35 +322,39 @@ Shift measure_shift(const Plane& reference, const Plane& target) {
     background /= static_cast<double>(correlation.size());
 
     Shift shift;
-    shift.dy = signed_shift(static_cast<int>(peak / static_cast<std::size_t>(cols)), rows);
-    shift.dx = signed_shift(static_cast<int>(peak % static_cast<std::size_t>(cols)), cols);
+    shift.dy = signed_shift(static_cast<int>(peak / static_cast<std::size_t>(cols_)), rows_);
+    shift.dx = signed_shift(static_cast<int>(peak % static_cast<std::size_t>(cols_)), cols_);
     if (background > 0.0) {
         shift.quality = std::min(1.0, correlation[peak] / (SHIFT_PEAK_RATIO * background));
     }
     return shift;
 }
 
-std::pair<Rect, std::pair<int, int>> align_window(const Plane& reference, const Plane& target,
-                                                  const Rect& rect, std::optional<int> max_shift) {
-    const int limit = max_shift.value_or(std::max(8, rect.size / 4));
-    const std::pair<Rect, std::pair<int, int>> unmoved{rect, {0, 0}};
-    const Plane ref = crop(reference, rect);
-    const Plane cur = crop(target, rect);
-    if (ref.width() != cur.width() || ref.height() != cur.height() ||
-        std::min(ref.width(), ref.height()) < SHIFT_MIN_EDGE) {
-        return unmoved;
-    }
-    const Shift shift = measure_shift(ref, cur);
-    if (shift.quality < SHIFT_MIN_QUALITY || std::abs(shift.dx) > limit || std::abs(shift.dy) > limit) {
+Shift measure_shift(const Plane& reference, const Plane& target) {
+    return ShiftMeter(reference).measure(target);
+}
+
+WindowAligner::WindowAligner(const Plane& reference, const Rect& rect, std::optional<int> max_shift)
+    : rect_(rect), limit_(max_shift.value_or(std::max(8, rect.size / 4))), meter_(crop(reference, rect)) {}
+
+std::pair<Rect, std::pair<int, int>> WindowAligner::align(const Plane& target) const {
+    const std::pair<Rect, std::pair<int, int>> unmoved{rect_, {0, 0}};
+    const Shift shift = meter_.measure(crop(target, rect_));
+    if (shift.quality < SHIFT_MIN_QUALITY || std::abs(shift.dx) > limit_ || std::abs(shift.dy) > limit_) {
         return unmoved;
     }
     if (shift.dx == 0 && shift.dy == 0) {
         return unmoved;
     }
     const Rect moved =
-        Rect{rect.x - shift.dx, rect.y - shift.dy, rect.size}.clipped(target.width(), target.height());
+        Rect{rect_.x - shift.dx, rect_.y - shift.dy, rect_.size}.clipped(target.width(), target.height());
     // The border may have stopped the window short of the measured shift.
-    return {moved, {rect.x - moved.x, rect.y - moved.y}};
+    return {moved, {rect_.x - moved.x, rect_.y - moved.y}};
+}
+
+std::pair<Rect, std::pair<int, int>> align_window(const Plane& reference, const Plane& target,
+                                                  const Rect& rect, std::optional<int> max_shift) {
+    return WindowAligner(reference, rect, max_shift).align(target);
 }
 
 Plane crop(const Plane& plane, const Rect& rect) {

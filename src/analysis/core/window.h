@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/core/fft.h"
 #include "analysis/core/image.h"
 #include "analysis/core/plane.h"
 #include "analysis/profiles.h"
@@ -27,9 +28,42 @@ Rect find_disc_window(const Plane& image, int size);
 Rect auto_window(const Plane& image, const Profile& profile);
 /// Throws AnalysisError for an empty list.
 Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profile);
+
+/// Phase correlation against one reference plane, whose transform is made once for all targets.
+class ShiftMeter {
+public:
+    explicit ShiftMeter(const Plane& reference);
+    /// No shift, quality 0, for a target of another shape or planes too small to correlate.
+    Shift measure(const Plane& target) const;
+
+private:
+    int rows_;
+    int cols_;
+    std::vector<double> row_taper_;
+    std::vector<double> col_taper_;
+    ComplexGrid reference_; ///< empty when the reference is too small
+};
+
 Shift measure_shift(const Plane& reference, const Plane& target);
+
+/// Follows one window of a reference image onto other images of the run.
+class WindowAligner {
+public:
+    /// A shift larger than `max_shift` (default: a quarter of the window, at least 8) is not trusted.
+    WindowAligner(const Plane& reference, const Rect& rect, std::optional<int> max_shift = std::nullopt);
+    /// The window moved onto the target and the shift actually applied (dx, dy); the window
+    /// unchanged and (0, 0) when no reliable shift was found.
+    std::pair<Rect, std::pair<int, int>> align(const Plane& target) const;
+
+private:
+    Rect rect_;
+    int limit_;
+    ShiftMeter meter_;
+};
+
 /// The window moved onto the target and the shift actually applied (dx, dy).
-std::pair<Rect, std::pair<int, int>> align_window(const Plane& reference, const Plane& target, const Rect& rect,
+std::pair<Rect, std::pair<int, int>> align_window(const Plane& reference, const Plane& target,
+                                                  const Rect& rect,
                                                   std::optional<int> max_shift = std::nullopt);
 
 /// The part of a plane under a window, cut at the plane's end (a copy).

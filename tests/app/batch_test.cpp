@@ -1,0 +1,548 @@
+// SPDX-License-Identifier: MIT
+#include "app/batch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include "analysis/core/filters.h"
+#include "analysis/core/measures.h"
+#include "analysis/run.h"
+#include "i18n/i18n.h"
+#include "qstring_print.h"
+#include "synthetic.h"
+#include "tiff_fixture.h"
+#include "ui/theme.h"
+
+namespace keenstack {
+namespace {
+
+// The settings the batch mode falls back on live in a folder of this test process, never the
+// machine's, nor one shared with a test process running beside it. QSettings takes its folder once
+// per process, so this must happen before the first one is made.
+class IsolatedSettings : public ::testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder_.path()));
+    }
+
+private:
+    QTemporaryDir folder_;
+};
+
+[[maybe_unused]] const ::testing::Environment* const isolated_settings =
+    ::testing::AddGlobalTestEnvironment(new IsolatedSettings);
+
+// Every field of a measured record, in the order of the record, but the pixel crop.
+const QStringList RECORD_KEYS{"name",
+                              "path",
+                              "mtf50",
+                              "detail_energy",
+                              "local_sharpness",
+                              "snr",
+                              "noise_floor",
+                              "contrast",
+                              "tonal_range",
+                              "background_noise",
+                              "noise_plateau_bin",
+                              "psd",
+                              "psd_bins",
+                              "rect",
+                              "window_size",
+                              "align_shift",
+                              "mtf_curve",
+                              "sharpness_db",
+                              "sharpness_is_relative",
+                              "sampling_arcsec",
+                              "effective_arcsec",
+                              "dawes_arcsec",
+                              "optimum_percent",
+                              "optimum_raw",
+                              "drizzle_factor",
+                              "drizzle_source",
+                              "raw_width",
+                              "raw_height",
+                              "native_width",
+                              "native_height",
+                              "channels",
+                              "bit_depth",
+                              "mean_level",
+                              "as3_quality",
+                              "as3_path",
+                              "as3_manual",
+                              "score",
+                              "rank",
+                              "score_valid",
+                              "lamp",
+                              "verdict",
+                              "verdict_long",
+                              "is_winner",
+                              "quality_lamp",
+                              "quality_label",
+                              "quality_text",
+                              "quality_confident"};
+
+template <typename T> using Fields = std::vector<std::pair<QString, T Metrics::*>>;
+
+const Fields<double> DOUBLE_FIELDS{{"mtf50", &Metrics::mtf50},
+                                   {"detail_energy", &Metrics::detail_energy},
+                                   {"local_sharpness", &Metrics::local_sharpness},
+                                   {"snr", &Metrics::snr},
+                                   {"noise_floor", &Metrics::noise_floor},
+                                   {"contrast", &Metrics::contrast},
+                                   {"tonal_range", &Metrics::tonal_range},
+                                   {"background_noise", &Metrics::background_noise},
+                                   {"drizzle_factor", &Metrics::drizzle_factor},
+                                   {"mean_level", &Metrics::mean_level},
+                                   {"score", &Metrics::score}};
+const Fields<int> INT_FIELDS{{"noise_plateau_bin", &Metrics::noise_plateau_bin},
+                             {"window_size", &Metrics::window_size},
+                             {"raw_width", &Metrics::raw_width},
+                             {"raw_height", &Metrics::raw_height},
+                             {"native_width", &Metrics::native_width},
+                             {"native_height", &Metrics::native_height},
+                             {"channels", &Metrics::channels},
+                             {"bit_depth", &Metrics::bit_depth},
+                             {"rank", &Metrics::rank}};
+const Fields<bool> BOOL_FIELDS{{"sharpness_is_relative", &Metrics::sharpness_is_relative},
+                               {"as3_manual", &Metrics::as3_manual},
+                               {"score_valid", &Metrics::score_valid},
+                               {"is_winner", &Metrics::is_winner},
+                               {"quality_confident", &Metrics::quality_confident}};
+const Fields<QString> TEXT_FIELDS{{"name", &Metrics::name},
+                                  {"path", &Metrics::path},
+                                  {"drizzle_source", &Metrics::drizzle_source},
+                                  {"as3_path", &Metrics::as3_path},
+                                  {"lamp", &Metrics::lamp},
+                                  {"verdict", &Metrics::verdict},
+                                  {"verdict_long", &Metrics::verdict_long},
+                                  {"quality_lamp", &Metrics::quality_lamp},
+                                  {"quality_label", &Metrics::quality_label},
+                                  {"quality_text", &Metrics::quality_text}};
+const Fields<std::optional<double>> OPTIONAL_FIELDS{{"sharpness_db", &Metrics::sharpness_db},
+                                                    {"sampling_arcsec", &Metrics::sampling_arcsec},
+                                                    {"effective_arcsec", &Metrics::effective_arcsec},
+                                                    {"dawes_arcsec", &Metrics::dawes_arcsec},
+                                                    {"optimum_percent", &Metrics::optimum_percent},
+                                                    {"optimum_raw", &Metrics::optimum_raw},
+                                                    {"as3_quality", &Metrics::as3_quality}};
+const Fields<std::vector<double>> ARRAY_FIELDS{
+    {"psd", &Metrics::psd}, {"psd_bins", &Metrics::psd_bins}, {"mtf_curve", &Metrics::mtf_curve}};
+
+QJsonObject rect_json(const Rect& rect) {
+    return {{"x", rect.x}, {"y", rect.y}, {"size", rect.size}};
+}
+
+// Numbers are compared exactly: the file must give back the very doubles that were measured.
+void expect_record(const QJsonObject& json, const Metrics& m) {
+    SCOPED_TRACE(m.name.toStdString());
+    for (const auto& [key, field] : DOUBLE_FIELDS) {
+        EXPECT_TRUE(json[key].isDouble()) << key.toStdString();
+        EXPECT_EQ(json[key].toDouble(), m.*field) << key.toStdString();
+    }
+    for (const auto& [key, field] : INT_FIELDS) {
+        EXPECT_TRUE(json[key].isDouble()) << key.toStdString();
+        EXPECT_EQ(json[key].toInt(-1), m.*field) << key.toStdString();
+    }
+    for (const auto& [key, field] : BOOL_FIELDS) {
+        EXPECT_TRUE(json[key].isBool()) << key.toStdString();
+        EXPECT_EQ(json[key].toBool(), m.*field) << key.toStdString();
+    }
+    for (const auto& [key, field] : TEXT_FIELDS) {
+        EXPECT_TRUE(json[key].isString()) << key.toStdString();
+        EXPECT_EQ(json[key].toString(), m.*field) << key.toStdString();
+    }
+    for (const auto& [key, field] : OPTIONAL_FIELDS) {
+        if ((m.*field).has_value()) {
+            EXPECT_EQ(json[key].toDouble(), *(m.*field)) << key.toStdString();
+        } else {
+            EXPECT_TRUE(json[key].isNull()) << key.toStdString();
+        }
+    }
+    for (const auto& [key, field] : ARRAY_FIELDS) {
+        const QJsonArray array = json[key].toArray();
+        const std::vector<double>& values = m.*field;
+        ASSERT_EQ(static_cast<std::size_t>(array.size()), values.size()) << key.toStdString();
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            EXPECT_EQ(array[static_cast<qsizetype>(i)].toDouble(), values[i])
+                << key.toStdString() << "[" << i << "]";
+        }
+    }
+    ASSERT_TRUE(m.rect.has_value());
+    EXPECT_EQ(json["rect"].toObject(), rect_json(*m.rect));
+    EXPECT_EQ(json["align_shift"].toArray(), (QJsonArray{m.align_shift.first, m.align_shift.second}));
+}
+
+QStringList sorted_keys(const QJsonObject& object) {
+    QStringList keys = object.keys();
+    keys.sort();
+    return keys;
+}
+
+struct BatchResult {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+class BatchRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        QSettings(APP_BRAND, APP_NAME).clear();
+    }
+
+    void TearDown() override { QSettings(APP_BRAND, APP_NAME).clear(); }
+
+    static const Plane& scene() {
+        static const Plane plane = test::textured_scene(600, 400, 11);
+        return plane;
+    }
+
+    // The scene blurred, and moved by (dx, dy) to the right and down.
+    static Plane version(double sigma, int dx = 0, int dy = 0) {
+        const Plane blurred = gaussian_filter(scene(), sigma);
+        return test::plane_from(600, 400, [&](int x, int y) {
+            return static_cast<double>(blurred(std::max(0, x - dx), std::max(0, y - dy)));
+        });
+    }
+
+    QString write(const QString& name, const Plane& plane) const {
+        const QString path = dir_.filePath(name);
+        test::write_plane_tiff(path, plane);
+        return path;
+    }
+
+    QString write_junk(const QString& name) const {
+        const QString path = dir_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no TIFF at all");
+        return path;
+    }
+
+    // Three versions; the second is shifted, so that the alignment has something to find.
+    QStringList three_files() const {
+        return {write("a.tif", version(0.8)), write("b.tif", version(1.6, 6, 4)),
+                write("c.tif", version(2.4))};
+    }
+
+    static BatchResult batch(const QStringList& arguments) {
+        BatchResult result;
+        {
+            QTextStream out(&result.out);
+            QTextStream err(&result.err);
+            result.code = run_batch(arguments, out, err);
+        }
+        return result;
+    }
+
+    static QJsonObject read_json(const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        return document.object();
+    }
+
+    QString json_path() const { return dir_.filePath("run.json"); }
+
+    QTemporaryDir dir_;
+};
+
+RunSettings sun_settings(const QStringList& paths) {
+    RunSettings settings;
+    settings.profile_key = "sun";
+    settings.paths = paths;
+    return settings;
+}
+
+TEST(ParseBatchArguments, ReadsEveryOptionAndKeepsTheDefaultsOfTheRest) {
+    RunSettings defaults;
+    defaults.profile_key = "moon";
+    defaults.paths = QStringList{"stale.tif"};
+
+    const auto bare = parse_batch_arguments({"a.tif", "--json", "out.json", "b.tif"}, defaults);
+    ASSERT_TRUE(std::holds_alternative<BatchOptions>(bare)) << std::get<QString>(bare).toStdString();
+    const BatchOptions& plain = std::get<BatchOptions>(bare);
+    EXPECT_EQ(plain.json_path, "out.json");
+    EXPECT_EQ(plain.settings.paths, QStringList({"a.tif", "b.tif"}));
+    EXPECT_EQ(plain.settings.profile_key, "moon");
+    EXPECT_FALSE(plain.settings.shared_rect.has_value());
+    EXPECT_FALSE(plain.settings.pixel_um || plain.settings.focal_mm || plain.settings.aperture_mm);
+    EXPECT_TRUE(plain.settings.align);
+    EXPECT_FALSE(plain.language.has_value());
+
+    const auto full = parse_batch_arguments({"--profile", "planet", "--pixel", "2,9", "--focal", "2000",
+                                             "--aperture", "203.2", "--window", "10,20,300", "--no-align",
+                                             "--lang", "en", "--json", "out.json", "a.tif"},
+                                            defaults);
+    ASSERT_TRUE(std::holds_alternative<BatchOptions>(full)) << std::get<QString>(full).toStdString();
+    const BatchOptions& all = std::get<BatchOptions>(full);
+    EXPECT_EQ(all.settings.profile_key, "planet");
+    EXPECT_EQ(all.settings.pixel_um, 2.9);
+    EXPECT_EQ(all.settings.focal_mm, 2000.0);
+    EXPECT_EQ(all.settings.aperture_mm, 203.2);
+    EXPECT_EQ(all.settings.shared_rect, (Rect{10, 20, 300}));
+    EXPECT_FALSE(all.settings.align);
+    EXPECT_EQ(all.language, "en");
+    EXPECT_EQ(all.settings.paths, QStringList({"a.tif"}));
+}
+
+TEST(ParseBatchArguments, UsageErrorsNameTheBadArgument) {
+    // A valid rest of the command, so that only the argument under test can be wrong.
+    const QStringList rest{"--json", "out.json", "a.tif"};
+    const std::pair<QStringList, QString> cases[] = {
+        {QStringList{"--pixel", "abc"} + rest, "Invalid value for --pixel: abc"},
+        {QStringList{"--pixel", "0"} + rest, "Invalid value for --pixel: 0"},
+        {QStringList{"--pixel", "-3,75"} + rest, "Invalid value for --pixel: -3,75"},
+        {QStringList{"--pixel", "inf"} + rest, "Invalid value for --pixel: inf"},
+        {QStringList{"--pixel", "2,9,1"} + rest, "Invalid value for --pixel: 2,9,1"},
+        {QStringList{"--focal", "0,0"} + rest, "Invalid value for --focal: 0,0"},
+        {QStringList{"--aperture", "-100"} + rest, "Invalid value for --aperture: -100"},
+        {QStringList{"--profile", "mars"} + rest, "Invalid value for --profile: mars"},
+        {QStringList{"--profile", "Sun"} + rest, "Invalid value for --profile: Sun"},
+        {QStringList{"--lang", "fr"} + rest, "Invalid value for --lang: fr"},
+        {QStringList{"--window", "10,20"} + rest, "Invalid value for --window: 10,20"},
+        {QStringList{"--window", "10,20,0"} + rest, "Invalid value for --window: 10,20,0"},
+        {QStringList{"--window", "-1,20,100"} + rest, "Invalid value for --window: -1,20,100"},
+        {QStringList{"--window", "a,b,c"} + rest, "Invalid value for --window: a,b,c"},
+        {QStringList{"--verbose"} + rest, "Unknown option: --verbose"},
+        {rest + QStringList{"--focal"}, "Missing value after --focal"},
+        {{"--profile", "sun", "a.tif"}, "Missing --json OUT"},
+        {{"--json", "out.json"}, "No TIFF files given"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const auto parsed = parse_batch_arguments(arguments, RunSettings{});
+        ASSERT_TRUE(std::holds_alternative<QString>(parsed)) << arguments.join(' ').toStdString();
+        EXPECT_EQ(std::get<QString>(parsed), message) << arguments.join(' ').toStdString();
+    }
+}
+
+TEST(IsBatchCommand, OnlyAnOutputFileAsksForTheBatchMode) {
+    EXPECT_TRUE(is_batch_command({"--json", "out.json", "a.tif"}));
+    EXPECT_TRUE(is_batch_command({"a.tif", "--no-align", "--json", "out.json"}));
+    EXPECT_FALSE(is_batch_command({"a.tif", "--no-align"}));
+    EXPECT_FALSE(is_batch_command({"--lang", "en"}));
+    EXPECT_FALSE(is_batch_command({"a.tif", "b.tif"}));
+    EXPECT_FALSE(is_batch_command({}));
+}
+
+TEST_F(BatchRun, AUsageErrorExitsWithTwoBeforeAnythingIsRead) {
+    const BatchResult result = batch({"--pixel", "0", "--json", json_path(), write("a.tif", version(0.8))});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_TRUE(
+        result.err.startsWith("Invalid value for --pixel: 0\nUsage: keenstack [--profile sun|moon|planet]"))
+        << result.err.toStdString();
+    EXPECT_TRUE(result.out.isEmpty());
+    EXPECT_FALSE(QFile::exists(json_path()));
+}
+
+TEST_F(BatchRun, ThreeFilesGiveProgressTableAndTheRecordsOfTheRunAsJson) {
+    const QStringList paths = three_files();
+    const BatchResult result =
+        batch(QStringList{"--profile", "sun", "--lang", "en", "--json", json_path()} + paths);
+    ASSERT_EQ(result.code, 0) << result.err.toStdString();
+
+    // One line per callback: three loads, three measurements, the end.
+    EXPECT_EQ(result.err,
+              "[1/3] a.tif\n[2/3] b.tif\n[3/3] c.tif\n[1/3] a.tif\n[2/3] b.tif\n[3/3] c.tif\n[3/3]\n");
+
+    set_language("en");
+    const RunOutcome expected = run_analysis(sun_settings(paths));
+    ASSERT_EQ(expected.status, RunOutcome::Status::Finished);
+    const std::vector<Metrics>& records = expected.result.metrics;
+    ASSERT_EQ(records.size(), 3u);
+
+    // The table lists the images best first.
+    std::vector<const Metrics*> by_rank;
+    for (const Metrics& m : records) {
+        by_rank.push_back(&m);
+    }
+    std::sort(by_rank.begin(), by_rank.end(),
+              [](const Metrics* a, const Metrics* b) { return a->rank < b->rank; });
+    QString table = "Rank\tScore\tFile\tSharpness\tSNR\tNoise\n";
+    for (const Metrics* m : by_rank) {
+        table += QString::number(m->rank) + '\t' + num(m->score, 1) + '\t' + m->name + '\t' +
+                 num(m->mtf50, 4) + '\t' + num(m->snr, 1) + " dB\t" + num(m->noise_floor, 5) + '\t' +
+                 m->verdict + '\n';
+    }
+    EXPECT_EQ(result.out, table);
+    EXPECT_TRUE(result.out.section('\n', 1, 1).startsWith("1\t100.0\ta.tif\t")) << result.out.toStdString();
+
+    const QJsonObject json = read_json(json_path());
+    EXPECT_EQ(sorted_keys(json), QStringList({"images", "language", "profile", "warnings", "window",
+                                              "winner_index", "winner_reason"}));
+    EXPECT_EQ(json["profile"].toString(), "sun");
+    EXPECT_EQ(json["language"].toString(), "en");
+    EXPECT_EQ(json["window"].toObject(), rect_json(expected.result.shared_rect));
+    EXPECT_EQ(json["winner_index"].toInt(-1), expected.result.ranking.winner_index);
+    EXPECT_EQ(json["winner_index"].toInt(-1), 0);
+    EXPECT_EQ(json["winner_reason"].toString(), expected.result.ranking.winner_reason);
+    EXPECT_FALSE(json["winner_reason"].toString().isEmpty());
+    EXPECT_EQ(json["warnings"].toArray(), QJsonArray::fromStringList(expected.warnings));
+
+    const QJsonArray images = json["images"].toArray();
+    ASSERT_EQ(images.size(), 3);
+    QStringList expected_keys = RECORD_KEYS;
+    expected_keys.sort();
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const QJsonObject record = images[i].toObject();
+        EXPECT_EQ(sorted_keys(record), expected_keys);
+        expect_record(record, records[static_cast<std::size_t>(i)]);
+        // Without optics every derived value is absent.
+        for (const char* key : {"sampling_arcsec", "effective_arcsec", "dawes_arcsec", "optimum_percent",
+                                "optimum_raw", "as3_quality", "sharpness_db"}) {
+            EXPECT_TRUE(record[key].isNull()) << key;
+        }
+    }
+}
+
+TEST_F(BatchRun, AGivenWindowIsUsedForAllAndFollowedUnlessAlignmentIsOff) {
+    const QStringList paths = three_files();
+    const QStringList common{"--profile", "sun",         "--lang", "en",
+                             "--window",  "200,100,200", "--json", json_path()};
+    const struct {
+        QStringList options;
+        QJsonArray shift;
+        QJsonObject moved_rect;
+    } cases[] = {
+        {{}, {-6, -4}, rect_json({206, 104, 200})},
+        {{"--no-align"}, {0, 0}, rect_json({200, 100, 200})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.join(' ').toStdString());
+        ASSERT_EQ(batch(common + c.options + paths).code, 0);
+        const QJsonObject json = read_json(json_path());
+        EXPECT_EQ(json["window"].toObject(), rect_json({200, 100, 200}));
+        const QJsonArray images = json["images"].toArray();
+        ASSERT_EQ(images.size(), 3);
+        EXPECT_EQ(images[0]["rect"].toObject(), rect_json({200, 100, 200}));
+        EXPECT_EQ(images[0]["align_shift"].toArray(), (QJsonArray{0, 0}));
+        EXPECT_EQ(images[1]["rect"].toObject(), c.moved_rect);
+        EXPECT_EQ(images[1]["align_shift"].toArray(), c.shift);
+    }
+}
+
+TEST_F(BatchRun, PixelSizeWithDecimalCommaAndFocalLengthGiveTheSampling) {
+    const QStringList paths{write("a.tif", version(0.8)), write("c.tif", version(2.4))};
+    const QStringList common{"--profile", "sun", "--lang", "de", "--pixel", "2,9", "--focal", "2000"};
+
+    ASSERT_EQ(batch(common + QStringList{"--json", json_path()} + paths).code, 0);
+    for (const QJsonValue& image : read_json(json_path())["images"].toArray()) {
+        const QJsonObject record = image.toObject();
+        EXPECT_DOUBLE_EQ(record["sampling_arcsec"].toDouble(), 206.265 * 2.9 / 2000.0);
+        EXPECT_EQ(record["effective_arcsec"].toDouble(),
+                  record["sampling_arcsec"].toDouble() / record["mtf50"].toDouble() / 2.0);
+        EXPECT_TRUE(record["dawes_arcsec"].isNull());
+        EXPECT_TRUE(record["optimum_percent"].isNull());
+    }
+
+    ASSERT_EQ(batch(common + QStringList{"--aperture", "203,2", "--json", json_path()} + paths).code, 0);
+    for (const QJsonValue& image : read_json(json_path())["images"].toArray()) {
+        EXPECT_EQ(image["dawes_arcsec"].toDouble(), dawes_limit(203.2));
+        EXPECT_TRUE(image["optimum_percent"].isDouble());
+        EXPECT_TRUE(image["optimum_raw"].isDouble());
+    }
+}
+
+TEST_F(BatchRun, StoredProfileAndLanguageAreTheDefaults) {
+    const QStringList paths{write("a.tif", version(0.8)), write("c.tif", version(2.4))};
+    const struct {
+        QString stored_profile;
+        QString stored_language;
+        QString profile;
+        QString language;
+    } cases[] = {
+        {"moon", "en", "moon", "en"},
+        {"pluto", "fr", "sun", "de"},
+        {"", "", "sun", "de"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored_profile.toStdString());
+        {
+            QSettings settings(APP_BRAND, APP_NAME);
+            settings.setValue("profile", c.stored_profile);
+            settings.setValue("language", c.stored_language);
+        }
+        ASSERT_EQ(batch(QStringList{"--json", json_path()} + paths).code, 0);
+        const QJsonObject json = read_json(json_path());
+        EXPECT_EQ(json["profile"].toString(), c.profile);
+        EXPECT_EQ(json["language"].toString(), c.language);
+    }
+}
+
+TEST_F(BatchRun, NoReadableFileExitsWithOneAndWritesTheFailure) {
+    const QStringList paths{write_junk("x.tif"), dir_.filePath("missing.tif")};
+    const BatchResult result = batch(QStringList{"--lang", "en", "--json", json_path()} + paths);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_TRUE(result.out.isEmpty());
+
+    const QJsonObject json = read_json(json_path());
+    EXPECT_EQ(json.keys(), QStringList({"error"}));
+    const QString failure = json["error"].toString();
+    EXPECT_TRUE(failure.startsWith("None of the files could be read.\n\nx.tif: ")) << failure.toStdString();
+    EXPECT_TRUE(failure.endsWith("\nmissing.tif: Datei nicht gefunden: " + paths[1]))
+        << failure.toStdString();
+    EXPECT_EQ(result.err, "[1/2] x.tif\n[2/2] missing.tif\n" + failure + '\n');
+}
+
+TEST_F(BatchRun, AnOutputThatCannotBeWrittenFailsBeforeTheRun) {
+    const QString out = dir_.filePath("no/such/folder/run.json");
+    const BatchResult result = batch({"--lang", "en", "--json", out, write("a.tif", version(0.8))});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_TRUE(result.err.startsWith("Cannot write " + out + ": ")) << result.err.toStdString();
+    EXPECT_FALSE(result.err.contains("[1/1]")) << result.err.toStdString();
+}
+
+// The real program, started without any display: the batch mode must not need one.
+TEST_F(BatchRun, TheExecutableRunsWithoutADisplayAndExitsWithTwoOnAUsageError) {
+    int argc = 1;
+    char name[] = "app_tests";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication app(argc, argv);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        environment.remove(variable);
+    }
+    environment.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
+    const auto run = [&environment](const QStringList& arguments) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start(KEENSTACK_BINARY_DIR "/keenstack", arguments);
+        EXPECT_TRUE(process->waitForFinished(120000)) << process->errorString().toStdString();
+        EXPECT_EQ(process->exitStatus(), QProcess::NormalExit);
+        return process;
+    };
+
+    const QStringList paths{write("a.tif", version(0.8)), write("c.tif", version(2.4))};
+    const auto finished = run(QStringList{"--profile", "sun", "--lang", "en", "--json", json_path()} + paths);
+    EXPECT_EQ(finished->exitCode(), 0) << finished->readAllStandardError().toStdString();
+    EXPECT_TRUE(finished->readAllStandardOutput().startsWith("Rank\tScore\tFile\t"));
+    EXPECT_EQ(read_json(json_path())["images"].toArray().size(), 2);
+
+    const auto usage = run(QStringList{"--lang", "xx", "--json", json_path()} + paths);
+    EXPECT_EQ(usage->exitCode(), 2);
+    EXPECT_TRUE(usage->readAllStandardError().startsWith("Invalid value for --lang: xx\n"));
+}
+
+} // namespace
+} // namespace keenstack
