@@ -67,7 +67,8 @@ void filter_row(const float* in, int n, const std::vector<double>& weights, floa
     const int radius = static_cast<int>(weights.size() / 2);
     line.resize(static_cast<std::size_t>(n + 2 * radius));
     for (int i = -radius; i < n + radius; ++i) {
-        line[static_cast<std::size_t>(i + radius)] = static_cast<double>(in[detail::mirror_index(i, n)]);
+        const int source = i >= 0 && i < n ? i : detail::mirror_index(i, n);
+        line[static_cast<std::size_t>(i + radius)] = static_cast<double>(in[source]);
     }
     const auto un = static_cast<std::size_t>(n);
     sum.assign(un, 0.0);
@@ -107,13 +108,12 @@ std::vector<double> convolve3x3(const Plane& plane, const Kernel3& kernel) {
     const int h = plane.height();
     std::vector<double> out(plane.size());
     // Convolution flips the kernel: weight (dy, dx) meets sample (y − dy, x − dx).
-    const auto at = [](const float* row, int x) { return static_cast<double>(row[x]); };
-    const auto one = [&](const float* const* rows, int left, int x, int right) {
+    const auto one = [&kernel](const float* const* rows, int left, int x, int right) {
         double sum = 0.0;
         for (std::size_t r = 0; r < 3; ++r) {
-            sum += kernel[r][0] * at(rows[r], right);
-            sum += kernel[r][1] * at(rows[r], x);
-            sum += kernel[r][2] * at(rows[r], left);
+            sum += kernel[r][0] * static_cast<double>(rows[r][right]);
+            sum += kernel[r][1] * static_cast<double>(rows[r][x]);
+            sum += kernel[r][2] * static_cast<double>(rows[r][left]);
         }
         return sum;
     };
@@ -121,10 +121,13 @@ std::vector<double> convolve3x3(const Plane& plane, const Kernel3& kernel) {
         const float* rows[3] = {plane.row(detail::mirror_index(y + 1, h)), plane.row(y),
                                 plane.row(detail::mirror_index(y - 1, h))};
         double* dst = out.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-        for (int x = 0; x < w; ++x) {
-            const bool inside = x > 0 && x + 1 < w;
-            dst[x] = inside ? one(rows, x - 1, x, x + 1)
-                            : one(rows, detail::mirror_index(x - 1, w), x, detail::mirror_index(x + 1, w));
+        // The first and last column see mirrored neighbours; the rest need no index mapping.
+        dst[0] = one(rows, detail::mirror_index(-1, w), 0, detail::mirror_index(1, w));
+        for (int x = 1; x + 1 < w; ++x) {
+            dst[x] = one(rows, x - 1, x, x + 1);
+        }
+        if (w > 1) {
+            dst[w - 1] = one(rows, w - 2, w - 1, detail::mirror_index(w, w));
         }
     }
     return out;
