@@ -76,12 +76,6 @@ BENCHMARK(BM_Analyze)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace keenstack
 
 int main(int argc, char** argv) {
-    keenstack::tune_allocator();
-    benchmark::Initialize(&argc, argv);
-    keenstack::fixture();
-    keenstack::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratio("BM_LoadImage", "BM_Analyze", keenstack::TARGET_RATIO);
-    benchmark::Shutdown();
-    return 0;
+    return keenstack::bench::run_ratio_benchmarks(
+        argc, argv, [] { keenstack::fixture(); }, "BM_LoadImage", "BM_Analyze", keenstack::TARGET_RATIO);
 }

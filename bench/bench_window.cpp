@@ -91,12 +91,6 @@ BENCHMARK(BM_AutoWindowForAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace keenstack
 
 int main(int argc, char** argv) {
-    keenstack::tune_allocator();
-    benchmark::Initialize(&argc, argv);
-    keenstack::fixture();
-    keenstack::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.print_ratio("BM_LoadEightImages", "BM_AutoWindowForAll", keenstack::TARGET_RATIO);
-    benchmark::Shutdown();
-    return 0;
+    return keenstack::bench::run_ratio_benchmarks(
+        argc, argv, [] { keenstack::fixture(); }, "BM_LoadEightImages", "BM_AutoWindowForAll", keenstack::TARGET_RATIO);
 }

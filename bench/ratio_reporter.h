@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "analysis/core/plane.h"
+
 namespace keenstack::bench {
 
 /// Console output plus the mean real time of each benchmark, so that two can be compared at the end.
@@ -38,5 +40,20 @@ public:
 private:
     std::map<std::string, double> times_;
 };
+
+/// The main of a ratio benchmark: runs the registered benchmarks after `prepare` and prints the
+/// time of `work` as a share of `baseline`.
+template <typename Prepare>
+int run_ratio_benchmarks(int argc, char** argv, Prepare&& prepare, const std::string& baseline, const std::string& work,
+                         double target) {
+    tune_allocator();
+    benchmark::Initialize(&argc, argv);
+    prepare();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratio(baseline, work, target);
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace keenstack::bench

@@ -8,7 +8,7 @@
 #include "analysis/core/image.h"
 #include "analysis/core/measures.h"
 #include "analysis/core/metrics.h"
-#include "analysis/core/spectrum.h"
+#include "analysis/core/psd.h"
 #include "analysis/core/window.h"
 #include "analysis/profiles.h"
 #include "analysis/quality.h"

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "analysis/core/numeric.h"
-#include "analysis/core/spectrum.h"
+#include "analysis/core/psd.h"
 
 namespace keenstack {
 

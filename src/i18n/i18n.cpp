@@ -150,21 +150,11 @@ QString plural(long long count, const QString& key_one, const QString& key_many,
     return lookup(count == 1 ? key_one : key_many, all.data(), all.data() + all.size());
 }
 
-QString escape_markup(const QString& text) {
-    QString escaped;
-    escaped.reserve(text.size());
-    for (const QChar c : text) {
-        if (c == QLatin1Char('&')) {
-            escaped += QStringLiteral("&amp;");
-        } else if (c == QLatin1Char('<')) {
-            escaped += QStringLiteral("&lt;");
-        } else if (c == QLatin1Char('>')) {
-            escaped += QStringLiteral("&gt;");
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
+QString escape_markup(QString text) {
+    text.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    text.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    text.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    return text;
 }
 
 } // namespace keenstack

@@ -59,6 +59,6 @@ QString plural(long long count, const QString& key_one, const QString& key_many,
                std::initializer_list<TextArg> values = {});
 
 /// `text` with &, < and > escaped, so that a file name or message put into a rich text stays text.
-QString escape_markup(const QString& text);
+QString escape_markup(QString text);
 
 } // namespace keenstack

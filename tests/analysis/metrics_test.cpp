@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/core/measures.h"
-#include "analysis/core/spectrum.h"
+#include "analysis/core/psd.h"
 #include "analysis/core/window.h"
 #include "i18n/i18n.h"
 #include "qstring_print.h"

@@ -10,7 +10,7 @@
 #include "analysis/core/filters.h"
 #include "analysis/core/measures.h"
 #include "analysis/core/numeric.h"
-#include "analysis/core/spectrum.h"
+#include "analysis/core/psd.h"
 #include "analysis/core/window.h"
 #include "i18n/i18n.h"
 
@@ -33,19 +33,11 @@ std::span<const float> values_of(const Plane& plane) {
     return {plane.data(), plane.size()};
 }
 
-// File names go into rich text; a name such as "a <b> & c.tif" must show as written.
-QString escaped_markup(QString text) {
-    text.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    text.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
-    text.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
-    return text;
-}
-
 // The first few names, escaped, joined by ", "; the caller marks what was left out.
 QString listed_names(const QStringList& names) {
     QStringList shown;
     for (qsizetype i = 0; i < std::min(names.size(), LISTED_NAMES); ++i) {
-        shown.append(escaped_markup(names[i]));
+        shown.append(escape_markup(names[i]));
     }
     return shown.join(QStringLiteral(", "));
 }

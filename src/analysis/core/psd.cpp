@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "analysis/core/spectrum.h"
+#include "analysis/core/psd.h"
 
 #include <algorithm>
 #include <cmath>

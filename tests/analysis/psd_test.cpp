@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/core/filters.h"
-#include "analysis/core/spectrum.h"
+#include "analysis/core/psd.h"
 #include "synthetic.h"
 
 namespace keenstack {
