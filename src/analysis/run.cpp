@@ -88,15 +88,28 @@ private:
         return smallest;
     }
 
+    // What the images loaded so far leave of `limit`: a file beyond it is refused, not allocated.
+    std::uint64_t memory_left(std::uint64_t limit) const {
+        std::uint64_t held = 0;
+        for (const LoadedImage& image : images_) {
+            held += image.data.size() * sizeof(float);
+            if (image.preview && !image.preview->shares_storage_with(image.data)) {
+                held += image.preview->size() * sizeof(float);
+            }
+        }
+        return limit > held ? limit - held : 0;
+    }
+
     void load_all() {
         const std::optional<int> reference = reference_width();
+        const std::uint64_t limit = settings_.memory_limit.value_or(available_memory());
         for (int i = 0; i < total_; ++i) {
             check_cancel();
             const QString& path = settings_.paths[i];
             const QString name = QFileInfo(path).fileName();
             report(i, name);
             try {
-                images_.push_back(load_image(path, reference));
+                images_.push_back(load_image(path, reference, memory_left(limit)));
             } catch (const AnalysisError& error) {
                 errors_.append(name + QStringLiteral(": ") + error.message());
             }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -27,6 +28,8 @@ struct RunSettings {
     std::optional<double> aperture_mm;
     bool align = true;
     std::map<QString, QString> as3_overrides; ///< stacking logs assigned by hand, by path
+    /// Bytes the run's images may take together; absent: the memory available when the run starts.
+    std::optional<std::uint64_t> memory_limit;
 };
 
 /// What a finished run hands over.

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cmath>
 #include <tuple>
 #include <vector>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -224,6 +226,71 @@ TEST_F(RunFiles, ARaisedCancelFlagEndsTheRunWithoutAResult) {
     EXPECT_EQ(outcome.status, RunOutcome::Status::Cancelled);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(outcome.result.metrics.empty());
+}
+
+} // namespace
+} // namespace keenstack
+
+namespace keenstack {
+namespace {
+
+class RunMemory : public RunFiles {};
+
+TEST_F(RunMemory, AFileBeyondTheRunsMemoryIsRefusedWhileASmallOneIsMeasured) {
+    // 4000 × 3000 of constant data: a small deflate file whose plane alone needs 48 MB.
+    test::TiffPage big;
+    big.width = 4000;
+    big.height = 3000;
+    big.block = 64;
+    big.compression = test::Compression::deflate;
+    big.value = [](int, int, int) { return 30000.0; };
+    const QString big_path = dir_.filePath("mosaic.tif");
+    test::write_tiff(big_path, {big});
+    ASSERT_LT(QFileInfo(big_path).size(), 1 << 20);
+
+    RunSettings s = settings({big_path, write("small.tif", blurred(0.8))});
+    s.memory_limit = std::uint64_t{30} << 20;
+    const RunOutcome outcome = run_analysis(s);
+    ASSERT_EQ(outcome.status, RunOutcome::Status::Finished) << outcome.failure.toStdString();
+    ASSERT_EQ(outcome.result.metrics.size(), 1u);
+    EXPECT_EQ(outcome.result.metrics[0].name, "small.tif");
+    EXPECT_EQ(outcome.warnings.last(),
+              "Übersprungen: mosaic.tif: TIFF konnte nicht gelesen werden (Bild zu groß: 4000 × 3000 px).");
+}
+
+TEST_F(RunMemory, ImagesAlreadyLoadedCountAgainstTheLimit) {
+    // Each 600 × 400 plane takes 960 000 bytes: room for two, not three.
+    const QStringList paths{write("a.tif", blurred(0.8)), write("b.tif", blurred(1.2)), write("c.tif", blurred(1.6))};
+    RunSettings s = settings(paths);
+    s.memory_limit = 2'000'000;
+    const RunOutcome outcome = run_analysis(s);
+    ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
+    EXPECT_EQ(outcome.result.metrics.size(), 2u);
+    EXPECT_TRUE(outcome.warnings.last().endsWith("c.tif: TIFF konnte nicht gelesen werden (Bild zu groß: 600 × 400 px)."));
+}
+
+TEST(AvailableMemory, TellsSomethingBetweenNothingAndTheLargestValue) {
+    const std::uint64_t bytes = available_memory();
+    EXPECT_GT(bytes, 0u);
+}
+
+// A 7000 × 7000 mosaic in 32-bit float: 196 MB on disk, loaded and measured like any stack.
+TEST_F(RunFiles, ALargeFloatMosaicLoadsAndMeasures) {
+    test::TiffPage page;
+    page.width = 7000;
+    page.height = 7000;
+    page.sample = test::Sample::f32;
+    page.block = 256;
+    page.value = [](int, int x, int y) { return 100.0 + ((x * 37 + y * 91) % 251) + 0.001 * x; };
+    const QString path = dir_.filePath("mosaic_f32.tif");
+    test::write_tiff(path, {page});
+    const RunOutcome outcome = run_analysis(settings({path}));
+    ASSERT_EQ(outcome.status, RunOutcome::Status::Finished) << outcome.failure.toStdString();
+    ASSERT_EQ(outcome.result.metrics.size(), 1u);
+    EXPECT_EQ(outcome.result.metrics[0].native_width, 7000);
+    EXPECT_EQ(outcome.result.metrics[0].bit_depth, 32);
+    EXPECT_EQ(outcome.result.metrics[0].window_size, 512);
+    EXPECT_GT(outcome.result.metrics[0].contrast, 0.0);
 }
 
 } // namespace

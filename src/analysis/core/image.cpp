@@ -330,6 +330,25 @@ Decoded decode_luminance(SeriesReader& reader, const LuminanceLayout& layout, Ro
 
 } // namespace
 
+namespace {
+
+// Refuses, before anything is allocated, a file whose planes would not fit into `budget` bytes:
+// the plane, its display copy and, for a drizzled file, the reduced plane beside it.
+void check_memory(const LuminanceLayout& layout, double drizzle_factor, std::uint64_t budget) {
+    const auto columns = static_cast<std::uint64_t>(layout.columns.length);
+    const auto rows = static_cast<std::uint64_t>(layout.rows.length);
+    const std::uint64_t plane = columns * rows * sizeof(float);
+    const std::uint64_t edge = std::max(columns, rows);
+    const auto preview_edge = static_cast<std::uint64_t>(detail::_PREVIEW_MAX_EDGE);
+    const std::uint64_t preview = edge > preview_edge ? plane / edge * preview_edge / edge * preview_edge : 0;
+    const std::uint64_t needed = plane * (drizzle_factor > 1.0 ? 2 : 1) + preview;
+    if (needed > budget) {
+        throw TiffError(QStringLiteral("Bild zu groß: %1 × %2 px").arg(columns).arg(rows));
+    }
+}
+
+} // namespace
+
 AnalysisError::AnalysisError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 Rect Rect::clipped(int width, int height) const {
@@ -351,7 +370,8 @@ std::pair<int, int> peek_size(const QString& path) {
     }
 }
 
-LoadedImage load_image(const QString& path, std::optional<int> reference_width) {
+LoadedImage load_image(const QString& path, std::optional<int> reference_width,
+                       std::optional<std::uint64_t> memory_budget) {
     const QFileInfo info(path);
     if (!info.isFile()) {
         throw AnalysisError(QStringLiteral("Datei nicht gefunden: %1").arg(path));
@@ -382,6 +402,7 @@ LoadedImage load_image(const QString& path, std::optional<int> reference_width) 
         image.dtype = series.type.name();
         std::tie(image.drizzle_factor, image.drizzle_source) =
             detail::_detect_drizzle(image.name, layout.columns.length, reference_width);
+        check_memory(layout, image.drizzle_factor, memory_budget.value_or(available_memory()));
         if (image.drizzle_factor <= 1.0) {
             preview.emplace(layout.columns.length, layout.rows.length, detail::_PREVIEW_MAX_EDGE);
             background.emplace(layout.columns.length, layout.rows.length);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -64,7 +65,10 @@ std::pair<int, int> peek_size(const QString& path);
 /// Loads the first series of a TIFF file as a normalised luminance plane, reduces drizzled stacks
 /// to their native grid and keeps a display copy. `reference_width` is the smallest stored width of
 /// the run. Throws AnalysisError.
-LoadedImage load_image(const QString& path, std::optional<int> reference_width = std::nullopt);
+/// `memory_budget`: the bytes this image may take (plane, display copy, drizzle reduction); a file
+/// that needs more is refused before anything is allocated. Absent: the memory available now.
+LoadedImage load_image(const QString& path, std::optional<int> reference_width = std::nullopt,
+                       std::optional<std::uint64_t> memory_budget = std::nullopt);
 
 namespace detail {
 
