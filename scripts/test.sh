@@ -1,10 +1,26 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs what is missing, builds Keenstack with its tests and benchmarks, and runs every test.
+# Installs what is missing, builds Keenstack with its tests and benchmarks, and runs every test;
+# then builds the tests once more with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
+# and runs them again. KEENSTACK_SANITIZE=0 skips the second pass.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build"
 cd "$root/build"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
+
+if [ "${KEENSTACK_SANITIZE:-1}" = 0 ]; then
+    exit 0
+fi
+# Any report ends the test that caused it. The test executables also run while building (to list
+# their tests), so the options hold for the build as well.
+export ASAN_OPTIONS=detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="$sanitizers" -DKEENSTACK_BENCH=OFF
+cmake --build "$root/build-asan"
+cd "$root/build-asan"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"

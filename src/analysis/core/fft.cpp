@@ -80,8 +80,10 @@ private:
     std::map<std::tuple<int, int, Direction>, fftw_plan> plans_;
 };
 
+// Never destroyed: a run may still be measuring while the program ends, and the plans stay
+// reachable to the end instead of being lost with the map.
 PlanCache& plan_cache() {
-    static PlanCache cache;
+    static PlanCache& cache = *new PlanCache;
     return cache;
 }
 

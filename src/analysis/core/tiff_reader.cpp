@@ -189,10 +189,12 @@ TiffFile::TiffFile(const QString& path) {
     size_ = static_cast<std::uint64_t>(status.st_size);
 }
 
-void TiffFile::select(tdir_t directory) {
+void TiffFile::select(const Page& page) {
     forget_errors();
-    if (TIFFSetDirectory(get(), directory) == 0) {
-        fail(QStringLiteral("Seite %1 nicht lesbar").arg(directory));
+    // By offset: TIFFSetDirectory walks the chain from the first directory on every call, which
+    // makes a file of thousands of pages take hours.
+    if (TIFFSetSubDirectory(get(), page.offset) == 0) {
+        fail(QStringLiteral("Seite %1 nicht lesbar").arg(page.number));
     }
 }
 
@@ -251,19 +253,19 @@ Series read_series(TiffFile& file) {
     series.samples = first.samples;
     series.planar = first.planar == PLANARCONFIG_SEPARATE;
     series.type = *type;
-    series.pages.push_back(TIFFCurrentDirectory(tiff));
+    series.pages.push_back({TIFFCurrentDirectory(tiff), TIFFCurrentDirOffset(tiff)});
     // A directory libtiff cannot read ends the series; it is not the first page's fault.
     while (TIFFReadDirectory(tiff) != 0) {
         if (!is_reduced(tiff) && page_tags(tiff) == first) {
-            series.pages.push_back(TIFFCurrentDirectory(tiff));
+            series.pages.push_back({TIFFCurrentDirectory(tiff), TIFFCurrentDirOffset(tiff)});
         }
     }
     file.forget_errors();
     return series;
 }
 
-void check_page_data(TiffFile& file, const Series& series, tdir_t directory) {
-    file.select(directory);
+void check_page_data(TiffFile& file, const Series& series, const Page& page) {
+    file.select(page);
     TIFF* tiff = file.get();
     const PageLayout layout = page_layout(tiff, series);
     const std::uint64_t size = file.file_size();
@@ -293,8 +295,8 @@ class SeriesReader::PageReader {
 public:
     PageReader(TiffFile file, const Series& series) : file_(std::move(file)), series_(series) {}
 
-    void select(tdir_t directory) {
-        file_.select(directory);
+    void select(const Page& page) {
+        file_.select(page);
         layout_ = page_layout(file_.get(), series_);
         bands_ = {};
         tile_.reset();

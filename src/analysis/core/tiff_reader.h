@@ -26,6 +26,13 @@ public:
     QString reason() const { return QString::fromUtf8(what()); }
 };
 
+/// One page of a file: its directory number, for messages, and the offset of its directory, which
+/// reaches it at once where the number walks the chain of directories from the first.
+struct Page {
+    tdir_t number = 0;
+    std::uint64_t offset = 0;
+};
+
 /// One open TIFF file, read without memory mapping. Libtiff prints nothing: the first error it
 /// reports after each call of this class becomes the reason of the TiffError thrown.
 class TiffFile {
@@ -37,7 +44,7 @@ public:
     /// Size of the file in bytes when it was opened.
     std::uint64_t file_size() const noexcept { return size_; }
 
-    void select(tdir_t directory);
+    void select(const Page& page);
     /// Decodes exactly `bytes` bytes of a strip or tile into `buffer`, or throws.
     void read_strip(std::uint32_t strip, std::byte* buffer, std::size_t bytes);
     void read_tile(std::uint32_t tile, std::byte* buffer, std::size_t bytes);
@@ -63,7 +70,7 @@ struct Series {
     int samples = 1;
     bool planar = false; ///< samples stored plane by plane
     SampleType type;
-    std::vector<tdir_t> pages; ///< directory numbers
+    std::vector<Page> pages;
 
     /// Axes of the series array, outer to inner; see Axis.
     std::vector<Axis> axes() const;
@@ -76,7 +83,7 @@ Series read_series(TiffFile& file);
 
 /// Refuses a page whose strips or tiles the file cannot hold, before anything is allocated for
 /// them. Throws TiffError.
-void check_page_data(TiffFile& file, const Series& series, tdir_t directory);
+void check_page_data(TiffFile& file, const Series& series, const Page& page);
 
 /// A few slots kept by recency: `get` returns the slot holding `key`, or refills the least recently
 /// used one.
