@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include "analysis/core/measures.h"
+#include "analysis/core/numeric.h"
 #include "analysis/core/tiff_reader.h"
 #include "analysis/core/zoom.h"
 
@@ -114,26 +115,6 @@ template <typename F> void with_stored_type(SampleType type, F&& f) {
             return f(double{});
         }
     }
-}
-
-/// Σ value(i) for i < count in double, over eight lanes so that the additions need not wait for
-/// each other.
-template <typename F> double sum_in_double(std::size_t count, F&& value) {
-    std::array<double, 8> lanes{};
-    std::size_t i = 0;
-    for (; i + lanes.size() <= count; i += lanes.size()) {
-        for (std::size_t k = 0; k < lanes.size(); ++k) {
-            lanes[k] += static_cast<double>(value(i + k));
-        }
-    }
-    double sum = 0.0;
-    for (; i < count; ++i) {
-        sum += static_cast<double>(value(i));
-    }
-    for (const double lane : lanes) {
-        sum += lane;
-    }
-    return sum;
 }
 
 /// Widens [lo, hi] to the values; NaN fails both comparisons and is ignored.

@@ -15,11 +15,9 @@ template <typename T> double mean_of(std::span<const T> values) {
     if (values.empty()) {
         return 0.0;
     }
-    double sum = 0.0;
-    for (T v : values) {
-        sum += static_cast<double>(v);
-    }
-    return sum / static_cast<double>(values.size());
+    const T* v = values.data();
+    return sum_in_double(values.size(), [v](std::size_t i) { return v[i]; }) /
+           static_cast<double>(values.size());
 }
 
 template <typename T> double population_std_of(std::span<const T> values) {
@@ -28,11 +26,11 @@ template <typename T> double population_std_of(std::span<const T> values) {
     }
     // Two passes: the textbook form, free of the cancellation of sum-of-squares.
     const double m = mean_of(values);
-    double sum = 0.0;
-    for (T v : values) {
-        const double d = static_cast<double>(v) - m;
-        sum += d * d;
-    }
+    const T* v = values.data();
+    const double sum = sum_in_double(values.size(), [v, m](std::size_t i) {
+        const double d = static_cast<double>(v[i]) - m;
+        return d * d;
+    });
     return std::sqrt(sum / static_cast<double>(values.size()));
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <vector>
@@ -13,6 +15,26 @@ namespace keenstack {
 double round_half_even(double value);
 /// round_half_even as an integer; the value must fit into a long long.
 long long round_half_even_int(double value);
+
+/// Σ value(i) for i < count in double, over eight lanes so that the additions need not wait for
+/// each other; the lanes are added up in order at the end, so the result is the same everywhere.
+template <typename F> double sum_in_double(std::size_t count, F&& value) {
+    std::array<double, 8> lanes{};
+    std::size_t i = 0;
+    for (; i + lanes.size() <= count; i += lanes.size()) {
+        for (std::size_t k = 0; k < lanes.size(); ++k) {
+            lanes[k] += static_cast<double>(value(i + k));
+        }
+    }
+    double sum = 0.0;
+    for (; i < count; ++i) {
+        sum += static_cast<double>(value(i));
+    }
+    for (const double lane : lanes) {
+        sum += lane;
+    }
+    return sum;
+}
 
 double mean(std::span<const float> values);
 double mean(std::span<const double> values);
