@@ -181,5 +181,33 @@ TEST(Zoom, RefusesBadArgumentsAndKeepsEmptyPlanesEmpty) {
     EXPECT_TRUE(zoom(Plane{}, 0.5, 3).empty());
 }
 
+TEST(RowZoom, RowsThatNoOutputReadsMayBeSkippedWithTheSameResult) {
+    const Plane plane = rough_plane(90, 70);
+    RowZoom fed(90, 70, 0.3, 1);
+    int skipped = 0;
+    for (int y = 0; y < plane.height(); ++y) {
+        if (fed.wants_next_row()) {
+            fed.push(plane.row(y));
+        } else {
+            fed.skip();
+            ++skipped;
+        }
+    }
+    EXPECT_GE(skipped, 28); // 21 output rows read at most 42 of the 70
+    const Plane skipping = std::move(fed).finish();
+    const Plane whole = zoom(plane, 0.3, 1);
+    ASSERT_EQ(skipping.size(), whole.size());
+    EXPECT_TRUE(std::equal(skipping.data(), skipping.data() + skipping.size(), whole.data()));
+
+    RowZoom linear(90, 70, 0.3, 1);
+    EXPECT_THROW(linear.skip(), std::logic_error); // the first row is every zoom's first sample
+    RowZoom cubic(90, 70, 0.3, 3);
+    for (int y = 0; y < plane.height(); ++y) {
+        EXPECT_TRUE(cubic.wants_next_row()) << y; // the spline needs whole columns
+        cubic.push(plane.row(y));
+    }
+    EXPECT_FALSE(cubic.wants_next_row());
+}
+
 } // namespace
 } // namespace keenstack

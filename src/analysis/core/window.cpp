@@ -276,8 +276,13 @@ Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profil
         RowZoom search(w, h, scale, 1);
         std::vector<float> row(static_cast<std::size_t>(w));
         for (int y = 0; y < h; ++y) {
-            mean.row(y, row.data());
-            search.push(row.data());
+            // Most rows fall between the search copy's rows: their mean is never needed.
+            if (search.wants_next_row()) {
+                mean.row(y, row.data());
+                search.push(row.data());
+            } else {
+                search.skip();
+            }
         }
         return detail_window_in(std::move(search).finish(), scale, w, h, choose_window_size(profile, w, h));
     }

@@ -277,6 +277,21 @@ void RowZoom::push(const float* row) {
     }
 }
 
+bool RowZoom::wants_next_row() const {
+    const State& s = *state_;
+    return s.pushed < s.in_h && (s.order == 3 || s.needed[static_cast<std::size_t>(s.pushed)] != 0);
+}
+
+void RowZoom::skip() {
+    if (wants_next_row()) {
+        throw std::logic_error("the row is needed");
+    }
+    if (state_->pushed == state_->in_h) {
+        throw std::logic_error("more rows than the plane has");
+    }
+    ++state_->pushed;
+}
+
 Plane RowZoom::finish() && {
     State& s = *state_;
     if (s.pushed != s.in_h) {

@@ -30,6 +30,10 @@ public:
 
     /// The next input row, `width` samples.
     void push(const float* row);
+    /// Whether the next input row is read at all: order 1 reads only the rows next to output rows.
+    bool wants_next_row() const;
+    /// Passes over the next input row, which must be one that is not read: it need not be made.
+    void skip();
     /// The zoomed plane; every row must have been pushed.
     Plane finish() &&;
 
