@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Measuring one image must cost little next to reading it: analyze of a 4000 × 3000 plane with a
-// 512 window is expected to take at most a quarter of load_image of its uncompressed 16-bit TIFF.
+// 512 window is expected to take at most a quarter of load_image of its uncompressed 16-bit TIFF,
+// loaded as a run loads it, into first-touch memory (see first_touch.h).
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -10,8 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "analysis/core/plane.h"
 #include "analysis/analysis.h"
+#include "analysis/core/plane.h"
+#include "first_touch.h"
 #include "ratio_reporter.h"
 #include "tiff_fixture.h"
 
@@ -21,6 +23,7 @@ namespace {
 constexpr int WIDTH = 4000;
 constexpr int HEIGHT = 3000;
 constexpr double TARGET_RATIO = 0.25;
+constexpr int FIRST_TOUCH_ROUNDS = 9;
 const Rect WINDOW{1744, 1244, 512};
 
 // Granulation-like structure with a little grain; the content hardly matters for the cost.
@@ -72,10 +75,15 @@ void BM_Analyze(benchmark::State& state) {
 }
 BENCHMARK(BM_Analyze)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+double first_touch_load() {
+    return bench::first_touch_median(FIRST_TOUCH_ROUNDS, [] { load_image(fixture().path, WIDTH); });
+}
+
 } // namespace
 } // namespace keenstack
 
 int main(int argc, char** argv) {
     return keenstack::bench::run_ratio_benchmarks(
-        argc, argv, [] { keenstack::fixture(); }, "BM_LoadImage", "BM_Analyze", keenstack::TARGET_RATIO);
+        argc, argv, [] { keenstack::fixture(); }, "BM_LoadImage", keenstack::first_touch_load, "BM_Analyze",
+        keenstack::TARGET_RATIO);
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A whole batch run of the real program on eight 4000 × 3000 16-bit stacks against the floor of
 // reading them at all: a plain libtiff decode of the same files into fresh float planes. Prints the
-// wall time and peak memory of the run, the floor, and both ratios against their targets.
+// wall time of both on first-touch and on recycled memory (see first_touch.h), the peak memory of
+// the run, and the ratios against their targets.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,7 @@
 
 #include "analysis/core/filters.h"
 #include "analysis/core/plane.h"
+#include "first_touch.h"
 #include "floor_loader.h"
 #include "synthetic.h"
 #include "tiff_fixture.h"
@@ -27,13 +29,16 @@
 namespace {
 
 using keenstack::Plane;
+using keenstack::bench::first_touch_milliseconds;
+using keenstack::bench::median;
+using keenstack::bench::milliseconds;
 
 constexpr int WIDTH = 4000;
 constexpr int HEIGHT = 3000;
 constexpr int FILES = 8;
 constexpr int PREVIEW_WIDTH = 1400;
 constexpr int PREVIEW_HEIGHT = 1050;
-constexpr int RUNS = 5;
+constexpr int ROUNDS = 7;
 constexpr double MB = 1024.0 * 1024.0;
 constexpr double TIME_TARGET = 2.0;
 // Memory: the run holds every plane and its preview; the rest must stay a modest share on top.
@@ -59,13 +64,12 @@ std::vector<std::string> write_files(const std::filesystem::path& dir) {
     return paths;
 }
 
-double floor_milliseconds(const std::vector<std::string>& paths) {
-    const auto start = std::chrono::steady_clock::now();
+// The planes are kept to the end, as the run keeps its images.
+void read_all_floor(const std::vector<std::string>& paths) {
     std::vector<Plane> planes;
     for (const std::string& path : paths) {
         planes.push_back(keenstack::bench::read_floor(path));
     }
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 // Starts the program with its output in files of `dir`, waits for it and takes its resource figures.
@@ -113,11 +117,6 @@ ChildRun run_batch(const std::vector<std::string>& paths, const std::filesystem:
     return run;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main() {
@@ -126,41 +125,47 @@ int main() {
     std::filesystem::create_directories(dir);
     const std::vector<std::string> paths = write_files(dir);
 
-    std::vector<double> floor_ms;
-    std::vector<double> batch_ms;
+    std::vector<double> floor_first;
+    std::vector<double> batch_first;
+    std::vector<double> floor_recycled;
+    std::vector<double> batch_recycled;
     double peak_bytes = 0.0;
     bool failed = false;
-    // Memory that this machine's host has not backed lately costs about a millisecond per MB at its
-    // first touch, more than decoding into it. So each measured run follows one of its own kind and
-    // finds the memory that one freed: the figures compare the work, not the host. Floor and batch
-    // alternate, so that both see the same state of the machine and of the page cache.
-    for (int i = 0; i < RUNS; ++i) {
-        floor_milliseconds(paths);
-        floor_ms.push_back(floor_milliseconds(paths));
-        ChildRun run;
-        for (int pass = 0; pass < 2; ++pass) {
-            run = run_batch(paths, dir);
-            failed = failed || run.exit_code != 0;
-            peak_bytes = std::max(peak_bytes, run.peak_bytes);
-        }
-        batch_ms.push_back(run.milliseconds);
-        std::printf("run %d: floor %7.1f ms   batch %7.1f ms   peak %6.1f MB\n", i + 1, floor_ms.back(),
-                    run.milliseconds, run.peak_bytes / MB);
+    const auto batch = [&] {
+        const ChildRun run = run_batch(paths, dir);
+        failed = failed || run.exit_code != 0;
+        peak_bytes = std::max(peak_bytes, run.peak_bytes);
+        return run.milliseconds;
+    };
+    // Floor and batch alternate, so that both see the same state of the machine and of the page
+    // cache; each recycled step reuses the memory that the first-touch step before it has just freed.
+    for (int round = 0; round < ROUNDS; ++round) {
+        floor_first.push_back(first_touch_milliseconds([&] { read_all_floor(paths); }));
+        floor_recycled.push_back(milliseconds([&] { read_all_floor(paths); }));
+        keenstack::bench::let_memory_go_back();
+        batch_first.push_back(batch());
+        batch_recycled.push_back(batch());
+        std::printf("round %d: first touch: floor %7.1f ms, batch %7.1f ms; recycled: floor %7.1f ms, batch "
+                    "%7.1f ms\n",
+                    round + 1, floor_first.back(), batch_first.back(), floor_recycled.back(),
+                    batch_recycled.back());
     }
     std::filesystem::remove_all(dir);
     if (failed) {
         return 1;
     }
 
-    const double floor = median(floor_ms);
-    const double batch = median(batch_ms);
+    const double floor = median(floor_first);
+    const double wall = median(batch_first);
     const double planes = static_cast<double>(FILES) * WIDTH * HEIGHT * static_cast<double>(sizeof(float));
     const double previews =
         static_cast<double>(FILES) * PREVIEW_WIDTH * PREVIEW_HEIGHT * static_cast<double>(sizeof(float));
     const double budget = MEMORY_FACTOR * (planes + previews) + MEMORY_ALLOWANCE;
-    std::printf("%d files of %d x %d uint16 grey, median of %d runs\n", FILES, WIDTH, HEIGHT, RUNS);
-    std::printf("time:   floor %.1f ms, batch %.1f ms: %.2f x floor (target at most %.1f x): %s\n", floor,
-                batch, batch / floor, TIME_TARGET, batch <= TIME_TARGET * floor ? "met" : "missed");
+    std::printf("%d files of %d x %d uint16 grey, median of %d rounds\n", FILES, WIDTH, HEIGHT, ROUNDS);
+    std::printf("time, first touch: floor %.1f ms, batch %.1f ms: %.2f x floor (target at most %.1f x): %s\n",
+                floor, wall, wall / floor, TIME_TARGET, wall <= TIME_TARGET * floor ? "met" : "missed");
+    std::printf("time, recycled:    floor %.1f ms, batch %.1f ms: %.2f x floor\n", median(floor_recycled),
+                median(batch_recycled), median(batch_recycled) / median(floor_recycled));
     std::printf("memory: planes %.1f MB + previews %.1f MB, peak %.1f MB of budget %.1f MB: %.2f x budget "
                 "(target at most 1.00 x): %s\n",
                 planes / MB, previews / MB, peak_bytes / MB, budget / MB, peak_bytes / budget,

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // load_image against the floor of reading a TIFF at all: a plain libtiff read of the same file
 // straight into a fresh plane, scaled to 0 … 1 in the same pass. Prints the time of both and their
-// ratio for an uncompressed and a deflate-compressed 4000 × 3000 16-bit grey file.
-#include <algorithm>
-#include <chrono>
+// ratio for an uncompressed and a deflate-compressed 4000 × 3000 16-bit grey file, on first-touch
+// and on recycled memory (see first_touch.h).
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -18,17 +17,22 @@
 
 #include "analysis/core/image.h"
 #include "analysis/core/plane.h"
+#include "first_touch.h"
 #include "floor_loader.h"
 
 namespace {
 
+using keenstack::bench::first_touch_milliseconds;
+using keenstack::bench::median;
+using keenstack::bench::milliseconds;
 using keenstack::bench::read_floor;
 using keenstack::bench::Tiff;
 
 constexpr std::uint32_t WIDTH = 4000;
 constexpr std::uint32_t HEIGHT = 3000;
 constexpr std::uint32_t ROWS_PER_STRIP = 16;
-constexpr int RUNS = 15;
+constexpr int ROUNDS = 9;
+constexpr double TARGET = 1.3;
 
 void write_file(const std::string& path, std::uint16_t compression) {
     const Tiff tiff(TIFFOpen(path.c_str(), "w"), TIFFClose);
@@ -59,17 +63,6 @@ void write_file(const std::string& path, std::uint16_t compression) {
     }
 }
 
-template <typename F> double milliseconds(F&& f) {
-    const auto start = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main() {
@@ -83,21 +76,32 @@ int main() {
         std::uint16_t compression;
     } files[] = {{"uncompressed", COMPRESSION_NONE}, {"deflate", COMPRESSION_ADOBE_DEFLATE}};
 
-    std::printf("4000 x 3000 uint16 grey, %u rows per strip, median of %d runs\n", ROWS_PER_STRIP, RUNS);
+    std::printf("4000 x 3000 uint16 grey, %u rows per strip, median of %d rounds\n", ROWS_PER_STRIP, ROUNDS);
     for (const auto& file : files) {
         const std::string path = (dir / (std::string(file.name) + ".tif")).string();
         write_file(path, file.compression);
-        std::vector<double> floor_ms;
-        std::vector<double> load_ms;
-        // Interleaved, so that both see the same state of the machine.
-        for (int run = 0; run < RUNS; ++run) {
-            floor_ms.push_back(milliseconds([&] { read_floor(path); }));
-            load_ms.push_back(milliseconds([&] { keenstack::load_image(QString::fromStdString(path)); }));
+        const auto floor = [&path] { read_floor(path); };
+        const auto load = [&path] { keenstack::load_image(QString::fromStdString(path)); };
+        // Interleaved, so that both see the same state of the machine; each recycled step reuses
+        // the memory that the first-touch step before it has just freed.
+        std::vector<double> floor_first;
+        std::vector<double> load_first;
+        std::vector<double> floor_recycled;
+        std::vector<double> load_recycled;
+        for (int round = 0; round < ROUNDS; ++round) {
+            floor_first.push_back(first_touch_milliseconds(floor));
+            floor_recycled.push_back(milliseconds(floor));
+            load_first.push_back(first_touch_milliseconds(load));
+            load_recycled.push_back(milliseconds(load));
         }
-        const double floor = median(floor_ms);
-        const double load = median(load_ms);
-        std::printf("%-13s floor %7.1f ms   load_image %7.1f ms   ratio %.2f\n", file.name, floor, load,
-                    load / floor);
+        const double first = median(load_first) / median(floor_first);
+        std::printf("%-13s first touch: floor %6.1f ms   load_image %6.1f ms   ratio %.2f (target at most "
+                    "%.1f): %s\n",
+                    file.name, median(floor_first), median(load_first), first, TARGET,
+                    first <= TARGET ? "met" : "missed");
+        std::printf("%-13s recycled:    floor %6.1f ms   load_image %6.1f ms   ratio %.2f\n", "",
+                    median(floor_recycled), median(load_recycled),
+                    median(load_recycled) / median(floor_recycled));
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Finding the common window must cost little next to reading the files: auto_window_for_all over
 // eight 4000 × 3000 planes is expected to take at most 30 % of load_image of their uncompressed
-// 16-bit TIFF files.
+// 16-bit TIFF files, loaded as a run loads them, kept and into first-touch memory (see first_touch.h).
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -11,10 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "analysis/core/plane.h"
 #include "analysis/core/image.h"
+#include "analysis/core/plane.h"
 #include "analysis/core/window.h"
 #include "analysis/profiles.h"
+#include "first_touch.h"
 #include "ratio_reporter.h"
 #include "tiff_fixture.h"
 
@@ -25,6 +26,7 @@ constexpr int WIDTH = 4000;
 constexpr int HEIGHT = 3000;
 constexpr int IMAGES = 8;
 constexpr double TARGET_RATIO = 0.30;
+constexpr int FIRST_TOUCH_ROUNDS = 5;
 
 // Granulation-like structure, drifting a little from image to image, with grain of its own in each.
 Plane scene(int index) {
@@ -87,10 +89,21 @@ void BM_AutoWindowForAll(benchmark::State& state) {
 }
 BENCHMARK(BM_AutoWindowForAll)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The images are kept to the end, as the run keeps them.
+double first_touch_load() {
+    return bench::first_touch_median(FIRST_TOUCH_ROUNDS, [] {
+        std::vector<LoadedImage> images;
+        for (const QString& path : fixture().paths) {
+            images.push_back(load_image(path, WIDTH));
+        }
+    });
+}
+
 } // namespace
 } // namespace keenstack
 
 int main(int argc, char** argv) {
     return keenstack::bench::run_ratio_benchmarks(
-        argc, argv, [] { keenstack::fixture(); }, "BM_LoadEightImages", "BM_AutoWindowForAll", keenstack::TARGET_RATIO);
+        argc, argv, [] { keenstack::fixture(); }, "BM_LoadEightImages", keenstack::first_touch_load,
+        "BM_AutoWindowForAll", keenstack::TARGET_RATIO);
 }
