@@ -30,8 +30,9 @@ rm -rf "$seeds"
 "$build/fuzz/fuzz_seeds" "$seeds"
 
 # A fuzzed header may ask for a plane of up to 4 GB, which is allowed as long as it stays untouched;
-# touching more than 2 GB for an input of a few kilobytes is a finding, and so is a run of 30 s.
-limits=(-rss_limit_mb=2048 -malloc_limit_mb=4608 -timeout=30)
+# touching more than 2 GB for an input of a few kilobytes is a finding, and so is a run of 30 s;
+# shorter slow runs are no finding: a few kilobytes of compressed data may hold millions of pixels.
+limits=(-rss_limit_mb=2048 -malloc_limit_mb=4608 -timeout=30 -report_slow_units=30)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 status=0
