@@ -31,6 +31,7 @@ namespace {
 using keenstack::Plane;
 using keenstack::bench::first_touch_milliseconds;
 using keenstack::bench::median;
+using keenstack::bench::median_ratio;
 using keenstack::bench::milliseconds;
 
 constexpr int WIDTH = 4000;
@@ -155,17 +156,17 @@ int main() {
         return 1;
     }
 
-    const double floor = median(floor_first);
-    const double wall = median(batch_first);
+    const double first = median_ratio(batch_first, floor_first);
     const double planes = static_cast<double>(FILES) * WIDTH * HEIGHT * static_cast<double>(sizeof(float));
     const double previews =
         static_cast<double>(FILES) * PREVIEW_WIDTH * PREVIEW_HEIGHT * static_cast<double>(sizeof(float));
     const double budget = MEMORY_FACTOR * (planes + previews) + MEMORY_ALLOWANCE;
-    std::printf("%d files of %d x %d uint16 grey, median of %d rounds\n", FILES, WIDTH, HEIGHT, ROUNDS);
+    std::printf("%d files of %d x %d uint16 grey, %d rounds; medians\n", FILES, WIDTH, HEIGHT, ROUNDS);
     std::printf("time, first touch: floor %.1f ms, batch %.1f ms: %.2f x floor (target at most %.1f x): %s\n",
-                floor, wall, wall / floor, TIME_TARGET, wall <= TIME_TARGET * floor ? "met" : "missed");
+                median(floor_first), median(batch_first), first, TIME_TARGET,
+                first <= TIME_TARGET ? "met" : "missed");
     std::printf("time, recycled:    floor %.1f ms, batch %.1f ms: %.2f x floor\n", median(floor_recycled),
-                median(batch_recycled), median(batch_recycled) / median(floor_recycled));
+                median(batch_recycled), median_ratio(batch_recycled, floor_recycled));
     std::printf("memory: planes %.1f MB + previews %.1f MB, peak %.1f MB of budget %.1f MB: %.2f x budget "
                 "(target at most 1.00 x): %s\n",
                 planes / MB, previews / MB, peak_bytes / MB, budget / MB, peak_bytes / budget,

@@ -24,6 +24,7 @@ namespace {
 
 using keenstack::bench::first_touch_milliseconds;
 using keenstack::bench::median;
+using keenstack::bench::median_ratio;
 using keenstack::bench::milliseconds;
 using keenstack::bench::read_floor;
 using keenstack::bench::Tiff;
@@ -76,7 +77,8 @@ int main() {
         std::uint16_t compression;
     } files[] = {{"uncompressed", COMPRESSION_NONE}, {"deflate", COMPRESSION_ADOBE_DEFLATE}};
 
-    std::printf("4000 x 3000 uint16 grey, %u rows per strip, median of %d rounds\n", ROWS_PER_STRIP, ROUNDS);
+    std::printf("4000 x 3000 uint16 grey, %u rows per strip, %d rounds of load_image / floor; medians\n",
+                ROWS_PER_STRIP, ROUNDS);
     for (const auto& file : files) {
         const std::string path = (dir / (std::string(file.name) + ".tif")).string();
         write_file(path, file.compression);
@@ -93,15 +95,18 @@ int main() {
             floor_recycled.push_back(milliseconds(floor));
             load_first.push_back(first_touch_milliseconds(load));
             load_recycled.push_back(milliseconds(load));
+            std::printf("%-13s round %d: first touch %6.1f / %6.1f ms, recycled %6.1f / %6.1f ms\n",
+                        file.name, round + 1, load_first.back(), floor_first.back(), load_recycled.back(),
+                        floor_recycled.back());
         }
-        const double first = median(load_first) / median(floor_first);
+        const double first = median_ratio(load_first, floor_first);
         std::printf("%-13s first touch: floor %6.1f ms   load_image %6.1f ms   ratio %.2f (target at most "
                     "%.1f): %s\n",
                     file.name, median(floor_first), median(load_first), first, TARGET,
                     first <= TARGET ? "met" : "missed");
         std::printf("%-13s recycled:    floor %6.1f ms   load_image %6.1f ms   ratio %.2f\n", "",
                     median(floor_recycled), median(load_recycled),
-                    median(load_recycled) / median(floor_recycled));
+                    median_ratio(load_recycled, floor_recycled));
     }
     std::filesystem::remove_all(dir);
     return 0;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <thread>
 #include <vector>
 
@@ -20,6 +21,16 @@ constexpr auto FIRST_TOUCH_PAUSE = std::chrono::seconds(5);
 inline double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+/// The median of the ratios work[i] / base[i] of steps timed in the same round: the host's state
+/// drifts from minute to minute, and a round's pair sees the same state.
+inline double median_ratio(const std::vector<double>& work, const std::vector<double>& base) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < std::min(work.size(), base.size()); ++i) {
+        ratios.push_back(work[i] / base[i]);
+    }
+    return median(std::move(ratios));
 }
 
 template <typename F> double milliseconds(F&& f) {
