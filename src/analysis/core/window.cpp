@@ -276,7 +276,7 @@ Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profil
         RowZoom search(w, h, scale, 1);
         std::vector<float> row(static_cast<std::size_t>(w));
         for (int y = 0; y < h; ++y) {
-            // Most rows fall between the search copy's rows: their mean is never needed.
+            // Rows between those that the search copy reads need no mean.
             if (search.wants_next_row()) {
                 mean.row(y, row.data());
                 search.push(row.data());
