@@ -26,9 +26,9 @@ struct Profile {
 /// Bins of the reference spectrum: the radial spectrum of a 512 × 512 window.
 inline constexpr int REFERENCE_BINS = 256;
 
-extern const std::array<Profile, 3> PROFILES;       ///< sun, moon, planet
-extern const std::array<QString, 3> PROFILE_ORDER;  ///< the order the user is offered them
-extern const QString DEFAULT_PROFILE;               ///< "sun"
+extern const std::array<Profile, 3> PROFILES;      ///< sun, moon, planet
+extern const std::array<QString, 3> PROFILE_ORDER; ///< the order the user is offered them
+extern const QString DEFAULT_PROFILE;              ///< "sun"
 
 /// The profile of `key`; any other key gives the Sun profile.
 const Profile& get_profile(const QString& key);

@@ -21,7 +21,7 @@ namespace keenstack {
 struct RunSettings {
     QStringList paths;
     QString profile_key;
-    std::optional<Rect> shared_rect;        ///< absent: found automatically
+    std::optional<Rect> shared_rect;         ///< absent: found automatically
     std::map<QString, Rect> per_image_rects; ///< windows drawn for one image, by path
     std::optional<double> pixel_um;
     std::optional<double> focal_mm;

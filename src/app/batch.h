@@ -24,7 +24,8 @@ bool is_batch_command(const QStringList& arguments);
 
 /// The options of a batch command, or a message naming the bad argument. Unset values keep the
 /// defaults of `defaults` (stored profile, alignment on, automatic window, no optics).
-std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arguments, const RunSettings& defaults);
+std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arguments,
+                                                          const RunSettings& defaults);
 
 /// Runs a batch command: progress to `err`, a ranking table to `out`, the JSON file.
 /// Exit code 0 for a finished run, 1 for a failed one, 2 for a usage error.

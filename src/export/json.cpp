@@ -10,9 +10,13 @@ namespace keenstack {
 namespace {
 
 // JSON has no NaN or infinity; such a value is as good as absent.
-QJsonValue number(double value) { return std::isfinite(value) ? QJsonValue(value) : QJsonValue(); }
+QJsonValue number(double value) {
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue();
+}
 
-QJsonValue optional_number(const std::optional<double>& value) { return value ? number(*value) : QJsonValue(); }
+QJsonValue optional_number(const std::optional<double>& value) {
+    return value ? number(*value) : QJsonValue();
+}
 
 QJsonArray numbers(const std::vector<double>& values) {
     QJsonArray array;
@@ -23,7 +27,8 @@ QJsonArray numbers(const std::vector<double>& values) {
 }
 
 QJsonObject rect_to_json(const Rect& rect) {
-    return QJsonObject{{QStringLiteral("x"), rect.x}, {QStringLiteral("y"), rect.y}, {QStringLiteral("size"), rect.size}};
+    return QJsonObject{
+        {QStringLiteral("x"), rect.x}, {QStringLiteral("y"), rect.y}, {QStringLiteral("size"), rect.size}};
 }
 
 } // namespace

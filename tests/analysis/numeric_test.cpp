@@ -125,14 +125,14 @@ TEST(Numeric, LargeSelectionsAgreeWithSorting) {
         }
         std::vector<double> sorted = values;
         std::sort(sorted.begin(), sorted.end());
-        const double expected_median =
-            n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+        const double expected_median = n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
         EXPECT_EQ(median(values), expected_median) << n;
         for (double q : {0.0, 0.01, 0.5, 0.9, 0.99, 1.0}) {
             const double p = q * static_cast<double>(n - 1);
             const auto i = static_cast<std::size_t>(std::floor(p));
             const double next = sorted[std::min(i + 1, n - 1)];
-            EXPECT_EQ(quantile(values, q), sorted[i] + (p - std::floor(p)) * (next - sorted[i])) << n << " " << q;
+            EXPECT_EQ(quantile(values, q), sorted[i] + (p - std::floor(p)) * (next - sorted[i]))
+                << n << " " << q;
         }
     }
     EXPECT_EQ(median(std::vector<double>(6000, 0.5)), 0.5);

@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <tuple>
 #include <vector>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "analysis/core/filters.h"
@@ -63,7 +63,8 @@ protected:
 };
 
 TEST_F(RunFiles, ThreeVersionsRankTheSharpestFirstWithoutWarnings) {
-    const QStringList paths{write("b.tif", blurred(1.6)), write("a.tif", blurred(0.8)), write("c.tif", blurred(2.4))};
+    const QStringList paths{write("b.tif", blurred(1.6)), write("a.tif", blurred(0.8)),
+                            write("c.tif", blurred(2.4))};
     std::vector<std::tuple<int, int, QString>> calls;
     const RunOutcome outcome = run_analysis(settings(paths), [&](int done, int total, const QString& name) {
         calls.emplace_back(done, total, name);
@@ -91,7 +92,8 @@ TEST_F(RunFiles, ThreeVersionsRankTheSharpestFirstWithoutWarnings) {
 }
 
 TEST_F(RunFiles, ABadFileIsSkippedAndNamedEscapedInTheLastWarning) {
-    const QStringList paths{write("a.tif", blurred(0.8)), write_junk("Sol <b>&.tif"), write("c.tif", blurred(1.6))};
+    const QStringList paths{write("a.tif", blurred(0.8)), write_junk("Sol <b>&.tif"),
+                            write("c.tif", blurred(1.6))};
     const RunOutcome outcome = run_analysis(settings(paths));
 
     ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
@@ -99,8 +101,9 @@ TEST_F(RunFiles, ABadFileIsSkippedAndNamedEscapedInTheLastWarning) {
     EXPECT_EQ(outcome.result.metrics[0].path, paths[0]);
     EXPECT_EQ(outcome.result.metrics[1].path, paths[2]);
     ASSERT_FALSE(outcome.warnings.isEmpty());
-    EXPECT_TRUE(outcome.warnings.last().startsWith(QStringLiteral("Übersprungen: Sol &lt;b&gt;&amp;.tif: TIFF konnte "
-                                                                   "nicht gelesen werden (")))
+    EXPECT_TRUE(
+        outcome.warnings.last().startsWith(QStringLiteral("Übersprungen: Sol &lt;b&gt;&amp;.tif: TIFF konnte "
+                                                          "nicht gelesen werden (")))
         << outcome.warnings.last().toStdString();
 }
 
@@ -133,13 +136,15 @@ TEST_F(RunFiles, DifferentSizesAreWarnedAbout) {
     const RunOutcome outcome = run_analysis(settings(paths));
     ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
     ASSERT_EQ(outcome.warnings.size(), 1);
-    EXPECT_TRUE(outcome.warnings[0].startsWith("Die Bilder haben unterschiedliche Abmessungen (600×400 bis 640×427 px)"))
+    EXPECT_TRUE(outcome.warnings[0].startsWith(
+        "Die Bilder haben unterschiedliche Abmessungen (600×400 bis 640×427 px)"))
         << outcome.warnings[0].toStdString();
     EXPECT_TRUE(outcome.warnings[0].endsWith("Betroffen: wide.tif"));
 }
 
 TEST_F(RunFiles, ADrizzledFileIsScaledBackAndWarnedAbout) {
-    const QStringList paths{write("a.tif", blurred(0.8)), write("b_drizzle20.tif", zoom(blurred(0.8), 2.0, 1))};
+    const QStringList paths{write("a.tif", blurred(0.8)),
+                            write("b_drizzle20.tif", zoom(blurred(0.8), 2.0, 1))};
     const RunOutcome outcome = run_analysis(settings(paths));
     ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
     ASSERT_EQ(outcome.result.metrics.size(), 2u);
@@ -147,8 +152,9 @@ TEST_F(RunFiles, ADrizzledFileIsScaledBackAndWarnedAbout) {
     EXPECT_EQ(outcome.result.metrics[1].native_width, 600);
     EXPECT_EQ(outcome.result.metrics[1].raw_width, 1200);
     ASSERT_EQ(outcome.warnings.size(), 1);
-    EXPECT_EQ(outcome.warnings[0], "Als Drizzle erkannt (2×): b_drizzle20.tif. Diese Bilder wurden vor der Messung "
-                                   "auf die native Pixelgröße zurückgerechnet, damit der Vergleich fair bleibt.");
+    EXPECT_EQ(outcome.warnings[0],
+              "Als Drizzle erkannt (2×): b_drizzle20.tif. Diese Bilder wurden vor der Messung "
+              "auf die native Pixelgröße zurückgerechnet, damit der Vergleich fair bleibt.");
 }
 
 TEST_F(RunFiles, APlanetRunComparesSharpnessRelatively) {
@@ -157,7 +163,8 @@ TEST_F(RunFiles, APlanetRunComparesSharpnessRelatively) {
         const double r = std::hypot(x - 150.0, y - 150.0);
         return r < 120.0 ? 0.2 + static_cast<double>(scene()(x, y)) : 0.02;
     });
-    const QStringList paths{write("p1.tif", gaussian_filter(disc, 0.8)), write("p2.tif", gaussian_filter(disc, 1.6)),
+    const QStringList paths{write("p1.tif", gaussian_filter(disc, 0.8)),
+                            write("p2.tif", gaussian_filter(disc, 1.6)),
                             write("p3.tif", gaussian_filter(disc, 2.4))};
     const RunOutcome outcome = run_analysis(settings(paths, "planet"));
     ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
@@ -260,13 +267,15 @@ TEST_F(RunMemory, AFileBeyondTheRunsMemoryIsRefusedWhileASmallOneIsMeasured) {
 
 TEST_F(RunMemory, ImagesAlreadyLoadedCountAgainstTheLimit) {
     // Each 600 × 400 plane takes 960 000 bytes: room for two, not three.
-    const QStringList paths{write("a.tif", blurred(0.8)), write("b.tif", blurred(1.2)), write("c.tif", blurred(1.6))};
+    const QStringList paths{write("a.tif", blurred(0.8)), write("b.tif", blurred(1.2)),
+                            write("c.tif", blurred(1.6))};
     RunSettings s = settings(paths);
     s.memory_limit = 2'000'000;
     const RunOutcome outcome = run_analysis(s);
     ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
     EXPECT_EQ(outcome.result.metrics.size(), 2u);
-    EXPECT_TRUE(outcome.warnings.last().endsWith("c.tif: TIFF konnte nicht gelesen werden (Bild zu groß: 600 × 400 px)."));
+    EXPECT_TRUE(outcome.warnings.last().endsWith(
+        "c.tif: TIFF konnte nicht gelesen werden (Bild zu groß: 600 × 400 px)."));
 }
 
 TEST(AvailableMemory, TellsSomethingBetweenNothingAndTheLargestValue) {

@@ -20,7 +20,9 @@ namespace {
 
 enum class Direction { forward, backward };
 
-std::size_t count_of(int rows, int cols) { return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols); }
+std::size_t count_of(int rows, int cols) {
+    return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+}
 
 // Per-thread scratch of FFTW's SIMD alignment, grown as needed and kept: fresh memory costs
 // more in page faults than the transform itself.

@@ -12,7 +12,9 @@ namespace keenstack {
 using ComplexGrid = std::vector<std::complex<double>>;
 
 /// Columns of the half spectrum of a real grid: the other half are the complex conjugates.
-inline int half_columns(int cols) { return cols / 2 + 1; }
+inline int half_columns(int cols) {
+    return cols / 2 + 1;
+}
 
 /// Forward transform of a real rows × cols grid: the rows × half_columns(cols) half spectrum.
 ComplexGrid rfft2(const std::vector<double>& real, int rows, int cols);

@@ -62,8 +62,8 @@ void filter_columns(const Plane& plane, const std::vector<double>& weights, Plan
 
 // Filters one row of n samples with mirrored ends. Tap by tap over the whole row: each output
 // still sums its taps in kernel order, and the inner loop vectorises.
-void filter_row(const float* in, int n, const std::vector<double>& weights, float* out, std::vector<double>& line,
-                std::vector<double>& sum) {
+void filter_row(const float* in, int n, const std::vector<double>& weights, float* out,
+                std::vector<double>& line, std::vector<double>& sum) {
     const int radius = static_cast<int>(weights.size() / 2);
     line.resize(static_cast<std::size_t>(n + 2 * radius));
     for (int i = -radius; i < n + radius; ++i) {

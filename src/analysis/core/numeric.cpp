@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace keenstack {
 
@@ -141,15 +141,27 @@ double interpolate_ranks(double p, std::size_t lower, double v, double v_next) {
 
 } // namespace
 
-double round_half_even(double value) { return std::nearbyint(value); }
+double round_half_even(double value) {
+    return std::nearbyint(value);
+}
 
-long long round_half_even_int(double value) { return std::llrint(value); }
+long long round_half_even_int(double value) {
+    return std::llrint(value);
+}
 
-double mean(std::span<const float> values) { return mean_of(values); }
-double mean(std::span<const double> values) { return mean_of(values); }
+double mean(std::span<const float> values) {
+    return mean_of(values);
+}
+double mean(std::span<const double> values) {
+    return mean_of(values);
+}
 
-double population_std(std::span<const float> values) { return population_std_of(values); }
-double population_std(std::span<const double> values) { return population_std_of(values); }
+double population_std(std::span<const float> values) {
+    return population_std_of(values);
+}
+double population_std(std::span<const double> values) {
+    return population_std_of(values);
+}
 
 double median(std::vector<double> values) {
     const std::size_t n = values.size();
@@ -204,7 +216,9 @@ std::vector<double> quantiles(std::span<const float> values, std::span<const dou
     return results;
 }
 
-double percentile(std::vector<double> values, double percent) { return quantile(std::move(values), percent / 100.0); }
+double percentile(std::vector<double> values, double percent) {
+    return quantile(std::move(values), percent / 100.0);
+}
 
 std::optional<LineFit> least_squares_line(std::span<const double> x, std::span<const double> y) {
     const std::size_t n = std::min(x.size(), y.size());
@@ -226,7 +240,8 @@ std::optional<LineFit> least_squares_line(std::span<const double> x, std::span<c
     return LineFit{my - slope * mx, slope};
 }
 
-std::vector<double> interpolate(std::span<const double> x, std::span<const double> xp, std::span<const double> fp) {
+std::vector<double> interpolate(std::span<const double> x, std::span<const double> xp,
+                                std::span<const double> fp) {
     std::vector<double> out(x.size(), 0.0);
     const std::size_t n = std::min(xp.size(), fp.size());
     if (n == 0) {
@@ -239,7 +254,8 @@ std::vector<double> interpolate(std::span<const double> x, std::span<const doubl
         } else if (v >= xp[n - 1]) {
             out[i] = fp[n - 1];
         } else {
-            const auto hi = static_cast<std::size_t>(std::upper_bound(xp.begin(), xp.begin() + static_cast<std::ptrdiff_t>(n), v) - xp.begin());
+            const auto hi = static_cast<std::size_t>(
+                std::upper_bound(xp.begin(), xp.begin() + static_cast<std::ptrdiff_t>(n), v) - xp.begin());
             const std::size_t lo = hi - 1;
             const double t = (v - xp[lo]) / (xp[hi] - xp[lo]);
             out[i] = fp[lo] + t * (fp[hi] - fp[lo]);

@@ -66,6 +66,7 @@ std::optional<LineFit> least_squares_line(std::span<const double> x, std::span<c
 
 /// Linear interpolation of (xp, fp) at each x; xp increasing. Values left of xp[0] take fp[0],
 /// right of the last take its last value. Empty xp gives zeros.
-std::vector<double> interpolate(std::span<const double> x, std::span<const double> xp, std::span<const double> fp);
+std::vector<double> interpolate(std::span<const double> x, std::span<const double> xp,
+                                std::span<const double> fp);
 
 } // namespace keenstack

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <string>
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -83,9 +83,13 @@ std::uint64_t cgroup_available() {
 
 } // namespace
 
-std::uint64_t available_memory() { return std::min(system_available(), cgroup_available()); }
+std::uint64_t available_memory() {
+    return std::min(system_available(), cgroup_available());
+}
 
-void PlaneWriter::Free::operator()(float* p) const noexcept { std::free(p); }
+void PlaneWriter::Free::operator()(float* p) const noexcept {
+    std::free(p);
+}
 
 PlaneWriter::PlaneWriter(int width, int height) {
     if (width < 0 || height < 0) {

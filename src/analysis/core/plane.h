@@ -16,15 +16,21 @@ public:
 
     int width() const noexcept { return width_; }
     int height() const noexcept { return height_; }
-    std::size_t size() const noexcept { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
+    std::size_t size() const noexcept {
+        return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    }
     bool empty() const noexcept { return size() == 0; }
 
     const float* data() const noexcept { return storage_.get(); }
-    const float* row(int y) const noexcept { return data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
+    const float* row(int y) const noexcept {
+        return data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+    }
     float operator()(int x, int y) const noexcept { return row(y)[x]; }
 
     /// True when both planes are views of the very same storage.
-    bool shares_storage_with(const Plane& other) const noexcept { return storage_ && storage_ == other.storage_; }
+    bool shares_storage_with(const Plane& other) const noexcept {
+        return storage_ && storage_ == other.storage_;
+    }
 
     /// A plane holding a copy of `values` (row-major, width * height of them); for small planes and tests.
     static Plane from_values(int width, int height, const std::vector<float>& values);
@@ -46,9 +52,13 @@ public:
 
     int width() const noexcept { return width_; }
     int height() const noexcept { return height_; }
-    std::size_t size() const noexcept { return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_); }
+    std::size_t size() const noexcept {
+        return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+    }
     float* data() noexcept { return storage_.get(); }
-    float* row(int y) noexcept { return data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_); }
+    float* row(int y) noexcept {
+        return data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+    }
 
     /// Hands the storage over; the writer is empty afterwards.
     Plane finish() &&;

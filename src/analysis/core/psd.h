@@ -28,7 +28,8 @@ std::vector<double> whitened_curve(const std::vector<double>& spectrum, const st
                                    double floor = 0.0);
 
 /// MTF50 in cycles per pixel, 0.0 … 0.5; 0.0 when not measurable.
-double mtf50_from_psd(const std::vector<double>& spectrum, const std::vector<double>& freq, double floor = 0.0);
+double mtf50_from_psd(const std::vector<double>& spectrum, const std::vector<double>& freq,
+                      double floor = 0.0);
 
 /// Bin, on the 256-bin reference scale, where the smoothed spectrum sinks to twice the floor; 0 = none.
 int noise_plateau_bin(const std::vector<double>& spectrum, double floor);
