@@ -11,9 +11,9 @@
 
 #include "analysis/profiles.h"
 #include "app/startup.h"
+#include "base/identity.h"
 #include "export/json.h"
 #include "i18n/i18n.h"
-#include "ui/theme.h"
 
 namespace keenstack {
 
@@ -67,7 +67,7 @@ bool is_profile_key(const QString& key) {
 }
 
 bool is_language_code(const QString& code) {
-    return detail::_start_language(code) == code;
+    return start_language(code) == code;
 }
 
 QString stored_text(const char* key) {
@@ -176,7 +176,7 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
         return 2;
     }
     const BatchOptions& options = std::get<BatchOptions>(parsed);
-    set_language(options.language.value_or(detail::_start_language(stored_text("language"))));
+    set_language(options.language.value_or(start_language(stored_text("language"))));
 
     // Opened before the run, so that an output that cannot be written fails at once, not after it.
     QSaveFile file(options.json_path);

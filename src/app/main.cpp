@@ -3,6 +3,8 @@
 #include "app/batch.h"
 #include "app/selftest.h"
 #include "app/startup.h"
+#include "base/identity.h"
+#include "base/paths.h"
 #include "i18n/i18n.h"
 #include "ui/mainwindow.h"
 #include "ui/theme.h"
@@ -38,7 +40,7 @@ int main(int argc, char* argv[]) {
     }
 
     // Every widget takes its texts when it is built, so the language comes first.
-    set_language(detail::_start_language(QSettings(APP_BRAND, APP_NAME).value("language").toString()));
+    set_language(start_language(QSettings(APP_BRAND, APP_NAME).value("language").toString()));
 
     QApplication::setApplicationName(APP_NAME);
     QApplication::setApplicationDisplayName(APP_NAME);
@@ -61,7 +63,7 @@ int main(int argc, char* argv[]) {
     window.show();
 
     // The window should be on screen before the first run starts.
-    const QStringList files = detail::_startup_files(QApplication::arguments());
+    const QStringList files = startup_files(QApplication::arguments());
     if (!files.isEmpty()) {
         QTimer::singleShot(120, &window, [&window, files] { window.load_paths(files); });
     }

@@ -4,7 +4,7 @@
 #include "analysis/core/fft.h"
 #include "analysis/core/image.h"
 #include "analysis/core/zoom.h"
-#include "ui/theme.h"
+#include "base/paths.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -182,11 +182,11 @@ QString labelled(const QString& label) {
 
 } // namespace
 
-bool detail::_is_installed(const QString& exe_dir) {
+bool is_installed(const QString& exe_dir) {
     return !QFileInfo(exe_dir + "/CMakeCache.txt").exists();
 }
 
-int detail::_selftest(const QString& base_dir, const QString& exe_dir, std::ostream* out) {
+int selftest(const QString& base_dir, const QString& exe_dir, std::ostream* out) {
     QStringList lines;
     const auto say = [&](const QString& line) {
         lines << line;
@@ -198,7 +198,7 @@ int detail::_selftest(const QString& base_dir, const QString& exe_dir, std::ostr
 
     say("Keenstack — Selbsttest");
     say(labelled("Laufzeit") + qVersion());
-    say(labelled("Gebaute App") + (_is_installed(exe_dir) ? "ja" : "nein (Quelltext)"));
+    say(labelled("Gebaute App") + (is_installed(exe_dir) ? "ja" : "nein (Quelltext)"));
     for (const Component& component : COMPONENTS) {
         const QString reason = run_probe(component.probe);
         ok = ok && reason.isEmpty();
@@ -242,7 +242,7 @@ int detail::_selftest(const QString& base_dir, const QString& exe_dir, std::ostr
 }
 
 int selftest() {
-    return detail::_selftest(detail::_base_dir(), executable_dir(), &std::cout);
+    return selftest(base_dir(), executable_dir(), &std::cout);
 }
 
 } // namespace keenstack

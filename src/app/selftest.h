@@ -12,16 +12,12 @@ namespace keenstack {
 /// @return 0 when everything is in order, 1 otherwise.
 int selftest();
 
-namespace detail {
-
 /// The self-test for data in `base_dir` and an executable in `exe_dir`, which also receives the
 /// result file; each line also goes to `out` when there is one.
-int _selftest(const QString& base_dir, const QString& exe_dir, std::ostream* out);
+int selftest(const QString& base_dir, const QString& exe_dir, std::ostream* out);
 
 /// True for an installed program, false for one that runs from its build tree (recognised by the
 /// CMakeCache.txt that CMake leaves next to the executable there).
-bool _is_installed(const QString& exe_dir);
-
-} // namespace detail
+bool is_installed(const QString& exe_dir);
 
 } // namespace keenstack

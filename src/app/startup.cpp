@@ -5,9 +5,9 @@
 
 #include <QFileInfo>
 
-namespace keenstack::detail {
+namespace keenstack {
 
-QString _start_language(const QString& stored) {
+QString start_language(const QString& stored) {
     for (const LanguageEntry& entry : LANGUAGES) {
         if (stored == QLatin1String(entry.code)) {
             return stored;
@@ -16,7 +16,7 @@ QString _start_language(const QString& stored) {
     return DEFAULT_LANGUAGE;
 }
 
-QStringList _startup_files(const QStringList& arguments) {
+QStringList startup_files(const QStringList& arguments) {
     QStringList files;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
@@ -29,4 +29,4 @@ QStringList _startup_files(const QStringList& arguments) {
     return files;
 }
 
-} // namespace keenstack::detail
+} // namespace keenstack

@@ -4,13 +4,13 @@
 #include <QString>
 #include <QStringList>
 
-namespace keenstack::detail {
+namespace keenstack {
 
 /// The language to start in: `stored` when it is a known code, else the default language.
-QString _start_language(const QString& stored);
+QString start_language(const QString& stored);
 
 /// The TIFF files among the command-line `arguments` (the program's own path first), in the order
 /// given: existing files whose name ends in ".tif" or ".tiff" in any case. Anything else is dropped.
-QStringList _startup_files(const QStringList& arguments);
+QStringList startup_files(const QStringList& arguments);
 
-} // namespace keenstack::detail
+} // namespace keenstack

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/mainwindow.h"
 
-#include "ui/theme.h"
+#include "base/identity.h"
 
 #include <QWidget>
 

@@ -1,44 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "ui/theme.h"
 
+#include "base/identity.h"
 #include "i18n/i18n.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QFontDatabase>
 
+#include <array>
 #include <cmath>
-
-#if defined(Q_OS_WIN)
-#include <windows.h>
-#elif defined(Q_OS_MACOS)
-#include <mach-o/dyld.h>
-#endif
+#include <cstddef>
 
 namespace keenstack {
-
-const QMap<QString, QString> SITE_URLS{
-    {"de", APP_URL},
-    {"en", QString(APP_URL) + "/en/"},
-};
-const QMap<QString, QString> DONATE_URLS{
-    {"de", QString(APP_URL) + "/unterstuetzung"},
-    {"en", QString(APP_URL) + "/en/support"},
-};
-const QString APP_FOOTER = QString(APP_NAME) + ' ' + APP_VERSION;
-
-QString lamp_color(const QString& lamp, const char* fallback) {
-    for (const LampColor& entry : LAMP_COLORS) {
-        if (lamp == QLatin1String(entry.lamp)) {
-            return entry.color;
-        }
-    }
-    return fallback;
-}
-
-QString curve_color(std::size_t index, bool is_winner) {
-    return is_winner ? CURVE_WINNER : CURVE_COLORS[index % CURVE_COLORS.size()];
-}
 
 QColor qcolor(const QString& value) {
     const QString text = value.trimmed();
@@ -54,7 +26,7 @@ QColor qcolor(const QString& value) {
     return QColor(rgba[0], rgba[1], rgba[2], rgba[3]);
 }
 
-QFont detail::_app_font(double size, QFont::Weight weight, const QStringList& installed_families) {
+QFont app_font(double size, QFont::Weight weight, const QStringList& installed_families) {
     // System fonts first, so the program looks native where it can.
     static constexpr std::array<const char*, 7> PREFERRED{
         ".AppleSystemUIFont", "SF Pro Display", "Segoe UI", "Helvetica Neue", "Inter", "Roboto", "Arial"};
@@ -72,50 +44,7 @@ QFont detail::_app_font(double size, QFont::Weight weight, const QStringList& in
 }
 
 QFont app_font(double size, QFont::Weight weight) {
-    return detail::_app_font(size, weight, QFontDatabase::families());
-}
-
-// QCoreApplication knows this only once it exists, and the self-test runs without one.
-QString executable_dir() {
-#if defined(Q_OS_WIN)
-    std::array<wchar_t, 32768> path{};
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    return QFileInfo(QString::fromWCharArray(path.data(), static_cast<qsizetype>(length))).absolutePath();
-#elif defined(Q_OS_MACOS)
-    std::array<char, 4096> path{};
-    auto length = static_cast<uint32_t>(path.size());
-    if (_NSGetExecutablePath(path.data(), &length) != 0) {
-        return QDir::currentPath();
-    }
-    return QFileInfo(QString::fromUtf8(path.data())).canonicalPath();
-#else
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-#endif
-}
-
-QString detail::_base_dir(const QString& exe_dir) {
-    const QString installed = QDir::cleanPath(exe_dir + "/../share/keenstack");
-    return QFileInfo(installed).isDir() ? installed : exe_dir;
-}
-
-const QString& detail::_base_dir() {
-    static const QString dir = _base_dir(executable_dir());
-    return dir;
-}
-
-const QString ASSET_DIR = detail::_base_dir() + "/assets";
-
-std::optional<QString> asset(const QString& basename, const QString& asset_dir) {
-    if (!QFileInfo(asset_dir).isDir()) {
-        return std::nullopt;
-    }
-    for (const char* extension : detail::_ASSET_EXTENSIONS) {
-        const QString path = asset_dir + '/' + basename + extension;
-        if (QFileInfo(path).isFile()) {
-            return path;
-        }
-    }
-    return std::nullopt;
+    return app_font(size, weight, QFontDatabase::families());
 }
 
 namespace {
@@ -186,11 +115,11 @@ QString build_stylesheet() {
 const QString STYLESHEET = build_stylesheet();
 
 QString site_url() {
-    return SITE_URLS.value(language(), APP_URL);
+    return site_url(language());
 }
 
 QString donate_url() {
-    return DONATE_URLS.value(language(), DONATE_URLS.value("de"));
+    return donate_url(language());
 }
 
 } // namespace keenstack

@@ -23,11 +23,11 @@
 #include "analysis/core/filters.h"
 #include "analysis/core/measures.h"
 #include "analysis/run.h"
+#include "base/identity.h"
 #include "i18n/i18n.h"
 #include "qstring_print.h"
 #include "synthetic.h"
 #include "tiff_fixture.h"
-#include "ui/theme.h"
 
 namespace keenstack {
 namespace {

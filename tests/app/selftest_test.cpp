@@ -61,7 +61,7 @@ QStringList full_report(const QString& built, const QStringList& asset_lines, co
 
 TEST_F(SelftestTest, Selftest_MissingTemplateFailsAndReportsEveryLine) {
     std::ostringstream out;
-    EXPECT_EQ(detail::_selftest(base_, exe_, &out), 1);
+    EXPECT_EQ(selftest(base_, exe_, &out), 1);
 
     const QStringList expected = full_report("ja",
                                              {"  Bildordner    " + base_ + "/assets",
@@ -85,7 +85,7 @@ TEST_F(SelftestTest, Selftest_WithTemplateFromBuildTreeIsInOrderAndListsAssets) 
     write(exe_ + "/CMakeCache.txt");
     write(exe_ + "/Keenstack_selftest.txt", QByteArray(5000, 'x')); // an older, longer result
 
-    EXPECT_EQ(detail::_selftest(base_, exe_, nullptr), 0);
+    EXPECT_EQ(selftest(base_, exe_, nullptr), 0);
 
     const QStringList expected = full_report("nein (Quelltext)",
                                              {"  Bildordner    " + base_ + "/assets",
@@ -101,7 +101,7 @@ TEST_F(SelftestTest, Selftest_WithoutAssetFolderStillInOrder) {
     ASSERT_TRUE(QDir().mkpath(base_ + "/export"));
     write(base_ + "/export/report.html.j2");
     std::ostringstream out;
-    EXPECT_EQ(detail::_selftest(base_, exe_, &out), 0);
+    EXPECT_EQ(selftest(base_, exe_, &out), 0);
     EXPECT_NE(out.str().find("    logo           nicht gefunden (nicht kritisch)\n"), std::string::npos);
     EXPECT_NE(out.str().find("\n  Ergebnis: alles in Ordnung\n"), std::string::npos);
 }
@@ -109,13 +109,13 @@ TEST_F(SelftestTest, Selftest_WithoutAssetFolderStillInOrder) {
 TEST_F(SelftestTest, Selftest_UnwritableResultFileOnlyShowsInExitCode) {
     ASSERT_TRUE(QDir().mkpath(base_ + "/export"));
     write(base_ + "/export/report.html.j2");
-    EXPECT_EQ(detail::_selftest(base_, root_.filePath("no/such/folder"), nullptr), 0);
+    EXPECT_EQ(selftest(base_, root_.filePath("no/such/folder"), nullptr), 0);
 }
 
 TEST_F(SelftestTest, IsInstalled_BuildTreeHasCMakeCache) {
-    EXPECT_TRUE(detail::_is_installed(exe_));
+    EXPECT_TRUE(is_installed(exe_));
     write(exe_ + "/CMakeCache.txt");
-    EXPECT_FALSE(detail::_is_installed(exe_));
+    EXPECT_FALSE(is_installed(exe_));
 }
 
 } // namespace

@@ -25,13 +25,13 @@ TEST(StartupFiles, KeepsExistingTiffFilesInOrderAndDropsTheRest) {
     arguments << dir.filePath("moon.tiff") << dir.filePath("stacks") << dir.filePath("notes.png")
               << dir.filePath("gone.tif") << dir.filePath("folder.tif") << "--verbose"
               << dir.filePath("Mars.Tiff") << dir.filePath("Sun_A.TIF");
-    EXPECT_EQ(detail::_startup_files(arguments),
+    EXPECT_EQ(startup_files(arguments),
               QStringList({dir.filePath("moon.tiff"), dir.filePath("Mars.Tiff"), dir.filePath("Sun_A.TIF")}));
 }
 
 TEST(StartupFiles, NoArgumentsGiveNoFiles) {
-    EXPECT_TRUE(detail::_startup_files({}).isEmpty());
-    EXPECT_TRUE(detail::_startup_files({"keenstack"}).isEmpty());
+    EXPECT_TRUE(startup_files({}).isEmpty());
+    EXPECT_TRUE(startup_files({"keenstack"}).isEmpty());
 }
 
 TEST(StartLanguage, UnknownOrMissingStoredCodeFallsBackToGerman) {
@@ -39,7 +39,7 @@ TEST(StartLanguage, UnknownOrMissingStoredCodeFallsBackToGerman) {
         {"de", "de"}, {"en", "en"}, {"fr", "de"}, {"EN", "de"}, {"", "de"},
     };
     for (const auto& [stored, expected] : cases) {
-        EXPECT_EQ(detail::_start_language(stored), expected) << stored.toStdString();
+        EXPECT_EQ(start_language(stored), expected) << stored.toStdString();
     }
 }
 

@@ -1,44 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "ui/theme.h"
 
+#include "base/identity.h"
 #include "i18n/i18n.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 namespace keenstack {
 namespace {
-
-void touch(const QString& path) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-}
-
-TEST(Asset, PicksPngOverJpgAndFallsBackToLaterExtensions) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    touch(dir.filePath("logo.jpg"));
-    touch(dir.filePath("logo.png"));
-    touch(dir.filePath("favicon.ico"));
-    QDir(dir.path()).mkdir("background.png"); // a folder is not an image
-
-    EXPECT_EQ(asset("logo", dir.path()), dir.filePath("logo.png"));
-    EXPECT_EQ(asset("favicon", dir.path()), dir.filePath("favicon.ico"));
-    EXPECT_EQ(asset("background", dir.path()), std::nullopt);
-    EXPECT_EQ(asset("logo_wordmark", dir.path()), std::nullopt);
-}
-
-TEST(Asset, AbsentWithoutTheAssetFolder) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    touch(dir.filePath("logo.png"));
-    EXPECT_EQ(asset("logo", dir.filePath("assets")), std::nullopt);
-}
 
 TEST(Qcolor, ReadsPaletteStrings) {
     struct Case {
@@ -70,7 +42,7 @@ TEST(SiteLinks, FollowTheLanguage) {
 }
 
 TEST(AppFont, WithoutPreferredFamilyKeepsDefaultFamilyAtRequestedSize) {
-    const QFont font = detail::_app_font(11.5, QFont::DemiBold, {"Helvetica", "DejaVu Sans"});
+    const QFont font = app_font(11.5, QFont::DemiBold, {"Helvetica", "DejaVu Sans"});
     EXPECT_EQ(font.family(), QFont().family());
     EXPECT_DOUBLE_EQ(font.pointSizeF(), 11.5);
     EXPECT_EQ(font.weight(), QFont::DemiBold);
@@ -79,33 +51,8 @@ TEST(AppFont, WithoutPreferredFamilyKeepsDefaultFamilyAtRequestedSize) {
 
 TEST(AppFont, TakesTheFirstPreferredFamilyThatIsInstalled) {
     // The preferred order decides, not the order of the installed list; names must match exactly.
-    const QFont font = detail::_app_font(13.0, QFont::Normal, {"Arial", "roboto", "Inter", "Segoe UI Light"});
+    const QFont font = app_font(13.0, QFont::Normal, {"Arial", "roboto", "Inter", "Segoe UI Light"});
     EXPECT_EQ(font.family(), "Inter");
-}
-
-TEST(BaseDir, InstalledLayoutUsesShareFolderElseExecutableFolder) {
-    QTemporaryDir prefix;
-    ASSERT_TRUE(prefix.isValid());
-    const QString bin = prefix.filePath("bin");
-    ASSERT_TRUE(QDir().mkpath(bin));
-    EXPECT_EQ(detail::_base_dir(bin), bin);
-
-    ASSERT_TRUE(QDir().mkpath(prefix.filePath("share/keenstack")));
-    EXPECT_EQ(detail::_base_dir(bin), prefix.filePath("share/keenstack"));
-}
-
-TEST(CurveColor, CyclesThroughSixColoursAndWinnerTakesAccent) {
-    EXPECT_EQ(curve_color(0, false), "#8fc0ff");
-    EXPECT_EQ(curve_color(5, false), "#3f6ea8");
-    EXPECT_EQ(curve_color(7, false), "#4f8de0");
-    EXPECT_EQ(curve_color(7, true), "#4ec38a");
-}
-
-TEST(LampColor, UnknownLampFallsBackToMid) {
-    EXPECT_EQ(lamp_color("bad"), C.BAD);
-    EXPECT_EQ(lamp_color("none"), C.TX_3);
-    EXPECT_EQ(lamp_color("green"), C.MID);
-    EXPECT_EQ(lamp_color("green", C.TX), C.TX);
 }
 
 QStringList stylesheet_warnings;
