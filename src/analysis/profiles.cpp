@@ -3,8 +3,6 @@
 
 #include <algorithm>
 
-#include "analysis/core/numeric.h"
-
 namespace keenstack {
 
 // Bands in bins of the 256-bin reference spectrum; each detail band ends well below the band
@@ -17,7 +15,7 @@ const std::array<Profile, 3> PROFILES{{
         .noise_band_start = 150,
         .window = 512,
         .min_window = 128,
-        .locate = QStringLiteral("detail"),
+        .locate = WindowLocator::Detail,
         .max_window_fraction = 0.55,
         .hint = QStringLiteral("H-Alpha oder Weißlicht"),
         .description = QStringLiteral("Gemessen wird auf der detailreichsten Region der Sonnenoberfläche — "
@@ -30,7 +28,7 @@ const std::array<Profile, 3> PROFILES{{
         .noise_band_start = 155,
         .window = 512,
         .min_window = 128,
-        .locate = QStringLiteral("detail"),
+        .locate = WindowLocator::Detail,
         .max_window_fraction = 0.55,
         .hint = QStringLiteral("Krater und Terminator"),
         .description = QStringLiteral("Gemessen wird auf der kontrastreichsten Region — meist am Terminator, "
@@ -45,8 +43,9 @@ const std::array<Profile, 3> PROFILES{{
         .noise_band_start = 140,
         .window = 256,
         .min_window = 96,
-        .locate = QStringLiteral("disc"),
+        .locate = WindowLocator::Disc,
         .max_window_fraction = 0.9,
+        .relative_sharpness = true,
         .hint = QStringLiteral("Scheibchen wird automatisch gesucht"),
         .description = QStringLiteral("Das Scheibchen wird über eine Helligkeitsschwelle gefunden und das "
                                       "Auswertefenster darauf zentriert."),
@@ -63,15 +62,6 @@ const Profile& get_profile(const QString& key) {
                                  [&key](const Profile& profile) { return profile.key == key; });
     // The Sun profile is first: an unknown key falls back to it.
     return it != PROFILES.end() ? *it : PROFILES.front();
-}
-
-int scale_band(int bound, int n) {
-    if (n <= 0) {
-        return 0;
-    }
-    const long long v = round_half_even_int(static_cast<double>(bound) * n / REFERENCE_BINS);
-    // Not std::clamp: for n = 1 the upper limit lies below the lower one, and 1 wins.
-    return static_cast<int>(std::max<long long>(1, std::min<long long>(n - 1, v)));
 }
 
 } // namespace keenstack

@@ -42,7 +42,7 @@ public:
         if (metrics_.empty()) {
             return failed(t("dialog.no_files_measured"));
         }
-        if (profile.key == QStringLiteral("planet")) {
+        if (profile.relative_sharpness) {
             apply_relative_sharpness(metrics_);
         }
         RunOutcome outcome;

@@ -9,6 +9,7 @@
 #include "analysis/core/measures.h"
 #include "analysis/core/psd.h"
 #include "analysis/core/window.h"
+#include "analysis/profiles.h"
 #include "i18n/i18n.h"
 #include "qstring_print.h"
 #include "synthetic.h"

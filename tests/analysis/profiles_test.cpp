@@ -78,13 +78,19 @@ TEST(Profiles, PlanetWindowIsSmallerCentredOnTheDisc) {
     const Profile& planet = get_profile("planet");
     EXPECT_EQ(sun.window, 512);
     EXPECT_EQ(sun.min_window, 128);
-    EXPECT_EQ(sun.locate, "detail");
+    EXPECT_EQ(sun.locate, WindowLocator::Detail);
     EXPECT_DOUBLE_EQ(sun.max_window_fraction, 0.55);
-    EXPECT_EQ(get_profile("moon").locate, "detail");
+    EXPECT_EQ(get_profile("moon").locate, WindowLocator::Detail);
     EXPECT_EQ(planet.window, 256);
     EXPECT_EQ(planet.min_window, 96);
-    EXPECT_EQ(planet.locate, "disc");
+    EXPECT_EQ(planet.locate, WindowLocator::Disc);
     EXPECT_DOUBLE_EQ(planet.max_window_fraction, 0.9);
+}
+
+TEST(Profiles, OnlyThePlanetComparesSharpnessWithinTheRun) {
+    EXPECT_FALSE(get_profile("sun").relative_sharpness);
+    EXPECT_FALSE(get_profile("moon").relative_sharpness);
+    EXPECT_TRUE(get_profile("planet").relative_sharpness);
 }
 
 } // namespace

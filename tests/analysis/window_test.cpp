@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/profiles.h"
 #include "synthetic.h"
 
 namespace keenstack {

@@ -10,7 +10,7 @@
 
 #include "analysis/core/image.h"
 #include "analysis/core/plane.h"
-#include "analysis/profiles.h"
+#include "analysis/core/profile.h"
 
 namespace keenstack {
 

@@ -245,7 +245,7 @@ Rect find_disc_window(const Plane& image, int size) {
 
 Rect auto_window(const Plane& image, const Profile& profile) {
     const int size = choose_window_size(profile, image.width(), image.height());
-    if (profile.locate == QStringLiteral("disc")) {
+    if (profile.locate == WindowLocator::Disc) {
         return find_disc_window(image, size);
     }
     return find_detail_window(image, size);
@@ -271,7 +271,7 @@ Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profil
     const int h = first.height();
     MeanRows mean(std::move(usable), w);
     const double scale = search_scale(w, h);
-    if (profile.locate != QStringLiteral("disc") && scale < 1.0) {
+    if (profile.locate != WindowLocator::Disc && scale < 1.0) {
         // The detail search looks only at the reduced copy, so the mean goes straight into it.
         RowZoom search(w, h, scale, 1);
         std::vector<float> row(static_cast<std::size_t>(w));

@@ -8,7 +8,7 @@
 #include "analysis/core/fft.h"
 #include "analysis/core/image.h"
 #include "analysis/core/plane.h"
-#include "analysis/profiles.h"
+#include "analysis/core/profile.h"
 
 namespace keenstack {
 
