@@ -18,10 +18,10 @@ constexpr double IMPOSSIBLE_SHARE = 110.0;
 // MTF50 in cycles per pixel, for images without optics data. The sharpness alone never makes
 // such an image "bad"; only a low SNR can.
 constexpr std::array<QualityBand, 4> MTF50_BANDS{{
-    {0.3, "ok", "quality.sharp_near_pixel"},
-    {0.12, "ok", "quality.sharp_normal"},
-    {0.07, "mid", "quality.sharp_early"},
-    {0.0, "low", "quality.sharp_little"},
+    {0.3, Lamp::Ok, "quality.sharp_near_pixel"},
+    {0.12, Lamp::Ok, "quality.sharp_normal"},
+    {0.07, Lamp::Mid, "quality.sharp_early"},
+    {0.0, Lamp::Low, "quality.sharp_little"},
 }};
 
 // Whole numbers in the texts: the binary value to no decimals, ties to even, the same in every
@@ -33,18 +33,17 @@ QString whole(double value) {
     return QString::fromLatin1(buffer.data(), printed.ptr - buffer.data());
 }
 
-QString label_of(const QString& lamp) {
+QString label_of(Lamp lamp) {
     for (const detail::LampLabel& entry : detail::_LABELS) {
-        if (lamp == QLatin1String(entry.lamp)) {
+        if (lamp == entry.lamp) {
             return t(entry.key);
         }
     }
     return QString();
 }
 
-std::size_t order_of(const QString& lamp) {
-    const auto found = std::find_if(detail::_ORDER.begin(), detail::_ORDER.end(),
-                                    [&](const char* name) { return lamp == QLatin1String(name); });
+std::size_t order_of(Lamp lamp) {
+    const auto found = std::find(detail::_ORDER.begin(), detail::_ORDER.end(), lamp);
     return static_cast<std::size_t>(found - detail::_ORDER.begin());
 }
 
@@ -58,7 +57,7 @@ Quality with_optics(const Metrics& m, const QualityBand& noise) {
     const QualityBand& share = detail::_band(percent, OPTIMUM_BANDS);
 
     Quality quality;
-    quality.lamp = detail::_worse(QString::fromLatin1(share.lamp), QString::fromLatin1(noise.lamp));
+    quality.lamp = detail::_worse(share.lamp, noise.lamp);
     quality.label = percent >= 85.0 && m.snr >= 35.0 ? t("quality.very_good") : label_of(quality.lamp);
     quality.text = t("quality.with_optics", {{"head", t(share.key)},
                                              {"percent", whole(percent)},
@@ -67,8 +66,8 @@ Quality with_optics(const Metrics& m, const QualityBand& noise) {
                                              {"snr", whole(m.snr)}});
     if (raw > IMPOSSIBLE_SHARE) {
         quality.text += t("quality.impossible", {{"raw", whole(raw)}});
-        quality.lamp = detail::_worse(quality.lamp, QStringLiteral("mid"));
-        quality.label = quality.lamp == QLatin1String("mid") ? t("quality.unclear") : label_of(quality.lamp);
+        quality.lamp = detail::_worse(quality.lamp, Lamp::Mid);
+        quality.label = quality.lamp == Lamp::Mid ? t("quality.unclear") : label_of(quality.lamp);
         quality.confident = false;
     }
     return quality;
@@ -77,7 +76,7 @@ Quality with_optics(const Metrics& m, const QualityBand& noise) {
 Quality without_optics(const Metrics& m, const QualityBand& noise) {
     const QualityBand& sharpness = detail::_band(m.mtf50, MTF50_BANDS);
     Quality quality;
-    quality.lamp = detail::_worse(QString::fromLatin1(sharpness.lamp), QString::fromLatin1(noise.lamp));
+    quality.lamp = detail::_worse(sharpness.lamp, noise.lamp);
     quality.label = label_of(quality.lamp);
     quality.text = t("quality.without_optics",
                      {{"sharp", t(sharpness.key)}, {"noise", t(noise.key)}, {"snr", whole(m.snr)}});
@@ -98,7 +97,7 @@ const QualityBand& _band(double value, std::span<const QualityBand> bands) {
     return bands.back();
 }
 
-QString _worse(const QString& a, const QString& b) {
+Lamp _worse(Lamp a, Lamp b) {
     return order_of(a) >= order_of(b) ? a : b;
 }
 
@@ -109,7 +108,7 @@ Quality assess(const Metrics& m) {
     if (m.sharpness_is_relative) {
         // A planet's disc gives no absolute sharpness, so the grade is the noise alone.
         Quality quality;
-        quality.lamp = QString::fromLatin1(noise.lamp);
+        quality.lamp = noise.lamp;
         quality.label = label_of(quality.lamp);
         quality.text = t("quality.relative_only", {{"noise", t(noise.key)}, {"snr", whole(m.snr)}});
         quality.confident = false;
@@ -124,7 +123,7 @@ Quality assess(const Metrics& m) {
 QString assess_all(std::vector<Metrics>& metrics) {
     for (Metrics& m : metrics) {
         Quality quality = assess(m);
-        m.quality_lamp = std::move(quality.lamp);
+        m.quality_lamp = quality.lamp;
         m.quality_label = std::move(quality.label);
         m.quality_text = std::move(quality.text);
         m.quality_confident = quality.confident;
@@ -133,15 +132,15 @@ QString assess_all(std::vector<Metrics>& metrics) {
         return QString();
     }
     // The winner of a run of poor versions is only the best of them; the note says so.
-    const auto none_better_than = [&](const char* lamp) {
-        const std::size_t limit = order_of(QString::fromLatin1(lamp));
+    const auto none_better_than = [&](Lamp lamp) {
+        const std::size_t limit = order_of(lamp);
         return std::all_of(metrics.begin(), metrics.end(),
                            [&](const Metrics& m) { return order_of(m.quality_lamp) >= limit; });
     };
-    if (none_better_than("low")) {
+    if (none_better_than(Lamp::Low)) {
         return t("quality.all_weak");
     }
-    if (none_better_than("mid")) {
+    if (none_better_than(Lamp::Mid)) {
         return t("quality.all_mediocre");
     }
     return QString();

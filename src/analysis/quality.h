@@ -7,13 +7,14 @@
 
 #include <QString>
 
+#include "analysis/core/lamp.h"
 #include "analysis/core/metrics.h"
 
 namespace keenstack {
 
 /// How good one image is on its own, independent of the other versions of the run.
 struct Quality {
-    QString lamp;          ///< "ok", "mid", "low" or "bad"
+    Lamp lamp = Lamp::Mid; ///< Ok, Mid, Low or Bad
     QString label;         ///< one-word grade in the current language
     QString text;          ///< explanation in the current language, rich text
     bool confident = true; ///< false without complete, plausible optics data
@@ -24,26 +25,26 @@ struct Quality {
 /// One step of a grading scale: values from `lowest` up get `lamp` and the text of `key`.
 struct QualityBand {
     double lowest;
-    const char* lamp;
+    Lamp lamp;
     const char* key;
 };
 
 /// Share of the aperture's theoretical resolution reached, in percent; from the best down.
 inline constexpr std::array<QualityBand, 5> OPTIMUM_BANDS{{
-    {85.0, "ok", "quality.opt_excellent"},
-    {70.0, "ok", "quality.opt_good"},
-    {55.0, "mid", "quality.opt_medium"},
-    {40.0, "low", "quality.opt_weak"},
-    {0.0, "bad", "quality.opt_very_weak"},
+    {85.0, Lamp::Ok, "quality.opt_excellent"},
+    {70.0, Lamp::Ok, "quality.opt_good"},
+    {55.0, Lamp::Mid, "quality.opt_medium"},
+    {40.0, Lamp::Low, "quality.opt_weak"},
+    {0.0, Lamp::Bad, "quality.opt_very_weak"},
 }};
 
 /// SNR in dB; from the cleanest down.
 inline constexpr std::array<QualityBand, 5> SNR_BANDS{{
-    {35.0, "ok", "quality.noise_very_clean"},
-    {28.0, "ok", "quality.noise_clean"},
-    {22.0, "mid", "quality.noise_slight"},
-    {16.0, "low", "quality.noise_visible"},
-    {0.0, "bad", "quality.noise_heavy"},
+    {35.0, Lamp::Ok, "quality.noise_very_clean"},
+    {28.0, Lamp::Ok, "quality.noise_clean"},
+    {22.0, Lamp::Mid, "quality.noise_slight"},
+    {16.0, Lamp::Low, "quality.noise_visible"},
+    {0.0, Lamp::Bad, "quality.noise_heavy"},
 }};
 
 /// The absolute grade of one measured image, from its SNR and either the optics share
@@ -58,26 +59,26 @@ QString assess_all(std::vector<Metrics>& metrics);
 namespace detail {
 
 /// The lamps from the best to the worst.
-inline constexpr std::array<const char*, 4> _ORDER{"ok", "mid", "low", "bad"};
+inline constexpr std::array<Lamp, 4> _ORDER{Lamp::Ok, Lamp::Mid, Lamp::Low, Lamp::Bad};
 
 struct LampLabel {
-    const char* lamp;
+    Lamp lamp;
     const char* key;
 };
 
 /// The grade label of each lamp.
 inline constexpr std::array<LampLabel, 4> _LABELS{{
-    {"ok", "quality.good"},
-    {"mid", "quality.medium"},
-    {"low", "quality.weak"},
-    {"bad", "quality.very_weak"},
+    {Lamp::Ok, "quality.good"},
+    {Lamp::Mid, "quality.medium"},
+    {Lamp::Low, "quality.weak"},
+    {Lamp::Bad, "quality.very_weak"},
 }};
 
 /// The first band whose lowest value `value` reaches; the last band for anything below all.
 const QualityBand& _band(double value, std::span<const QualityBand> bands);
 
 /// The lamp that stands later in _ORDER.
-QString _worse(const QString& a, const QString& b);
+Lamp _worse(Lamp a, Lamp b);
 
 } // namespace detail
 

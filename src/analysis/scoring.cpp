@@ -218,13 +218,13 @@ QString _winner_reason(const ReasonFacts& facts) {
 
 } // namespace detail
 
-QString lamp_for(double score) {
+Lamp lamp_for(double score) {
     for (const LampThreshold& threshold : LAMP_THRESHOLDS) {
         if (threshold.lowest_score <= score) {
-            return QString::fromLatin1(threshold.lamp);
+            return threshold.lamp;
         }
     }
-    return QStringLiteral("bad");
+    return Lamp::Bad;
 }
 
 QString weight_explanation() {
@@ -240,7 +240,7 @@ Ranking score_all(std::vector<Metrics>& metrics) {
         single.score = 0.0;
         single.rank = 0;
         single.score_valid = false;
-        single.lamp = QStringLiteral("none");
+        single.lamp = Lamp::None;
         single.is_winner = false;
         single.verdict = t("verdict.single");
         single.verdict_long = t("verdict.single_long");

@@ -28,15 +28,15 @@ inline constexpr std::array<Weight, 5> WEIGHTS{{
 
 struct LampThreshold {
     double lowest_score;
-    const char* lamp;
+    Lamp lamp;
 };
 
 /// Score lamps, from the best down; the first entry whose lowest score is reached applies.
 inline constexpr std::array<LampThreshold, 4> LAMP_THRESHOLDS{{
-    {80.0, "ok"},
-    {60.0, "mid"},
-    {40.0, "low"},
-    {0.0, "bad"},
+    {80.0, Lamp::Ok},
+    {60.0, Lamp::Mid},
+    {40.0, Lamp::Low},
+    {0.0, Lamp::Bad},
 }};
 
 /// The outcome of scoring one run.
@@ -49,11 +49,11 @@ struct Ranking {
 
 /// Gives every record of one run (in run order) its points (0 … 100, one decimal, the best
 /// image 100), rank, score lamp, verdicts and winner flag, and names the winner and its reason.
-/// A single image is not scored: 0 points, rank 0, lamp "none" and the single-image verdicts.
+/// A single image is not scored: 0 points, rank 0, lamp None and the single-image verdicts.
 Ranking score_all(std::vector<Metrics>& metrics);
 
-/// The lamp of the first threshold reached by `score`; "bad" when none is.
-QString lamp_for(double score);
+/// The lamp of the first threshold reached by `score`; Bad when none is.
+Lamp lamp_for(double score);
 
 /// The weights in words, for the report's note on the points.
 QString weight_explanation();

@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 
+#include "analysis/core/lamp.h"
+
 namespace keenstack {
 
 namespace {
@@ -74,11 +76,11 @@ QJsonObject metrics_to_json(const Metrics& m) {
     o.insert(QStringLiteral("score"), number(m.score));
     o.insert(QStringLiteral("rank"), m.rank);
     o.insert(QStringLiteral("score_valid"), m.score_valid);
-    o.insert(QStringLiteral("lamp"), m.lamp);
+    o.insert(QStringLiteral("lamp"), lamp_key(m.lamp));
     o.insert(QStringLiteral("verdict"), m.verdict);
     o.insert(QStringLiteral("verdict_long"), m.verdict_long);
     o.insert(QStringLiteral("is_winner"), m.is_winner);
-    o.insert(QStringLiteral("quality_lamp"), m.quality_lamp);
+    o.insert(QStringLiteral("quality_lamp"), lamp_key(m.quality_lamp));
     o.insert(QStringLiteral("quality_label"), m.quality_label);
     o.insert(QStringLiteral("quality_text"), m.quality_text);
     o.insert(QStringLiteral("quality_confident"), m.quality_confident);

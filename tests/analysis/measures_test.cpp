@@ -10,6 +10,7 @@
 #include "analysis/core/measures.h"
 #include "analysis/core/numeric.h"
 #include "i18n/i18n.h"
+#include "lamp_print.h"
 #include "qstring_print.h"
 #include "synthetic.h"
 
@@ -17,7 +18,7 @@ namespace keenstack {
 
 inline void PrintTo(const SamplingVerdict& verdict, std::ostream* out) {
     *out << verdict.label.toStdString() << " | " << verdict.text.toStdString() << " | "
-         << verdict.lamp.toStdString();
+         << lamp_key(verdict.lamp).toStdString();
 }
 
 namespace {
@@ -238,14 +239,14 @@ TEST_F(SamplingVerdictTest, GermanTextsAndLamps) {
         {0.3,
          0.58,
          {"GUT", "Gut abgetastet — " + detail("1,9") + " Das ist genau der Bereich, den man anstrebt.",
-          "ok"}},
+          Lamp::Ok}},
         {0.5,
          0.58,
          {"ZU GROB",
           "Unterabgetastet — " + detail("1,2") +
               " Feine Details gehen verloren, weil sie kleiner als ein Pixel sind. Eine Barlowlinse oder ein "
               "längerer Auszug würde helfen.",
-          "low"}},
+          Lamp::Low}},
         {0.1,
          0.58,
          {"ZU FEIN",
@@ -253,19 +254,20 @@ TEST_F(SamplingVerdictTest, GermanTextsAndLamps) {
               " Das Bild ist stärker vergrößert als die Optik hergibt: mehr Rauschen und längere Belichtung, "
               "ohne "
               "zusätzliches Detail.",
-          "mid"}},
+          Lamp::Mid}},
         {0.3,
          std::nullopt,
-         {"GUT", "Liegt im üblichen Bereich für Sonne, Mond und Planeten." + aperture, "ok"}},
-        {0.3, 0.0, {"GUT", "Liegt im üblichen Bereich für Sonne, Mond und Planeten." + aperture, "ok"}},
+         {"GUT", "Liegt im üblichen Bereich für Sonne, Mond und Planeten." + aperture, Lamp::Ok}},
+        {0.3, 0.0, {"GUT", "Liegt im üblichen Bereich für Sonne, Mond und Planeten." + aperture, Lamp::Ok}},
         {1.2,
          std::nullopt,
-         {"EHER GROB", "Für Sonne, Mond und Planeten eher grob abgetastet." + aperture, "low"}},
+         {"EHER GROB", "Für Sonne, Mond und Planeten eher grob abgetastet." + aperture, Lamp::Low}},
         {0.1,
          std::nullopt,
-         {"EHER FEIN", "Sehr feine Abtastung — vermutlich stärker vergrößert als nötig." + aperture, "mid"}},
-        {0.0, 0.58, {"", "", "mid"}},
-        {-0.3, std::nullopt, {"", "", "mid"}},
+         {"EHER FEIN", "Sehr feine Abtastung — vermutlich stärker vergrößert als nötig." + aperture,
+          Lamp::Mid}},
+        {0.0, 0.58, {"", "", Lamp::Mid}},
+        {-0.3, std::nullopt, {"", "", Lamp::Mid}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sampling_verdict(c.s, c.dawes), c.expected) << c.s << " " << c.dawes.value_or(-1.0);
@@ -274,10 +276,10 @@ TEST_F(SamplingVerdictTest, GermanTextsAndLamps) {
 
 TEST_F(SamplingVerdictTest, LimitsThemselvesCountAsGood) {
     // 0.8 / 0.5 is exactly 1.6 and 0.8 / 0.2 exactly 4.0 pixels per detail.
-    EXPECT_EQ(sampling_verdict(0.5, 0.8).lamp, "ok");
-    EXPECT_EQ(sampling_verdict(0.2, 0.8).lamp, "ok");
-    EXPECT_EQ(sampling_verdict(1.0).lamp, "ok");
-    EXPECT_EQ(sampling_verdict(0.15).lamp, "ok");
+    EXPECT_EQ(sampling_verdict(0.5, 0.8).lamp, Lamp::Ok);
+    EXPECT_EQ(sampling_verdict(0.2, 0.8).lamp, Lamp::Ok);
+    EXPECT_EQ(sampling_verdict(1.0).lamp, Lamp::Ok);
+    EXPECT_EQ(sampling_verdict(0.15).lamp, Lamp::Ok);
 }
 
 } // namespace

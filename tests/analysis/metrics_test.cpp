@@ -11,6 +11,7 @@
 #include "analysis/core/window.h"
 #include "analysis/profiles.h"
 #include "i18n/i18n.h"
+#include "lamp_print.h"
 #include "qstring_print.h"
 #include "synthetic.h"
 
@@ -138,8 +139,8 @@ TEST(Metrics, DefaultsMarkNothingMeasured) {
     EXPECT_EQ(m.channels, 1);
     EXPECT_EQ(m.bit_depth, 16);
     EXPECT_TRUE(m.score_valid);
-    EXPECT_EQ(m.lamp, QStringLiteral("mid"));
-    EXPECT_EQ(m.quality_lamp, QStringLiteral("mid"));
+    EXPECT_EQ(m.lamp, Lamp::Mid);
+    EXPECT_EQ(m.quality_lamp, Lamp::Mid);
     EXPECT_FALSE(m.rect || m.crop || m.sharpness_db || m.as3_quality);
     EXPECT_EQ(m.align_shift, std::make_pair(0, 0));
 }

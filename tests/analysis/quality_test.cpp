@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "i18n/i18n.h"
+#include "lamp_print.h"
 #include "qstring_print.h"
 
 namespace keenstack {
@@ -54,7 +55,7 @@ QString text(const char* key) {
 
 struct SnrCase {
     double snr;
-    const char* lamp;
+    Lamp lamp;
     const char* label;
     const char* noise;
     const char* shown;
@@ -69,7 +70,7 @@ class SnrBands : public Assessment, public testing::WithParamInterface<SnrCase> 
 TEST_P(SnrBands, GradePlanetByNoiseAlone) {
     const SnrCase& c = GetParam();
     const Quality quality = assess(planet(c.snr));
-    EXPECT_EQ(quality.lamp, QString::fromLatin1(c.lamp));
+    EXPECT_EQ(quality.lamp, c.lamp);
     EXPECT_EQ(quality.label, text(c.label));
     EXPECT_EQ(quality.text, t("quality.relative_only", {{"noise", text(c.noise)}, {"snr", c.shown}}));
     EXPECT_FALSE(quality.confident);
@@ -77,24 +78,24 @@ TEST_P(SnrBands, GradePlanetByNoiseAlone) {
 
 INSTANTIATE_TEST_SUITE_P(
     Quality, SnrBands,
-    testing::Values(SnrCase{35.0, "ok", "quality.good", "quality.noise_very_clean", "35"},
-                    SnrCase{34.9, "ok", "quality.good", "quality.noise_clean", "35"},
-                    SnrCase{28.0, "ok", "quality.good", "quality.noise_clean", "28"},
-                    SnrCase{27.9, "mid", "quality.medium", "quality.noise_slight", "28"},
-                    SnrCase{22.0, "mid", "quality.medium", "quality.noise_slight", "22"},
-                    SnrCase{21.9, "low", "quality.weak", "quality.noise_visible", "22"},
-                    SnrCase{16.0, "low", "quality.weak", "quality.noise_visible", "16"},
-                    SnrCase{15.9, "bad", "quality.very_weak", "quality.noise_heavy", "16"},
-                    SnrCase{-2.0, "bad", "quality.very_weak", "quality.noise_heavy", "-2"},
+    testing::Values(SnrCase{35.0, Lamp::Ok, "quality.good", "quality.noise_very_clean", "35"},
+                    SnrCase{34.9, Lamp::Ok, "quality.good", "quality.noise_clean", "35"},
+                    SnrCase{28.0, Lamp::Ok, "quality.good", "quality.noise_clean", "28"},
+                    SnrCase{27.9, Lamp::Mid, "quality.medium", "quality.noise_slight", "28"},
+                    SnrCase{22.0, Lamp::Mid, "quality.medium", "quality.noise_slight", "22"},
+                    SnrCase{21.9, Lamp::Low, "quality.weak", "quality.noise_visible", "22"},
+                    SnrCase{16.0, Lamp::Low, "quality.weak", "quality.noise_visible", "16"},
+                    SnrCase{15.9, Lamp::Bad, "quality.very_weak", "quality.noise_heavy", "16"},
+                    SnrCase{-2.0, Lamp::Bad, "quality.very_weak", "quality.noise_heavy", "-2"},
                     // Whole numbers round ties to the even number.
-                    SnrCase{28.5, "ok", "quality.good", "quality.noise_clean", "28"},
-                    SnrCase{29.5, "ok", "quality.good", "quality.noise_clean", "30"}));
+                    SnrCase{28.5, Lamp::Ok, "quality.good", "quality.noise_clean", "28"},
+                    SnrCase{29.5, Lamp::Ok, "quality.good", "quality.noise_clean", "30"}));
 
 TEST_F(Assessment, Assess_PlanetIgnoresOpticsAndReadsInGerman) {
     Metrics m = with_optics(100.0, 100.0, 30.0);
     m.sharpness_is_relative = true;
     const Quality quality = assess(m);
-    EXPECT_EQ(quality.lamp, QStringLiteral("ok"));
+    EXPECT_EQ(quality.lamp, Lamp::Ok);
     EXPECT_EQ(quality.label, QStringLiteral("gut"));
     EXPECT_TRUE(quality.text.startsWith(
         QStringLiteral("sauber (30 dB).<br><br><b>Zur Schärfe:</b> Bei Planeten vergleicht Keenstack")));
@@ -108,7 +109,7 @@ struct OpticsCase {
     double percent;
     std::optional<double> raw;
     double snr;
-    const char* lamp;
+    Lamp lamp;
     const char* label;
     bool confident;
     const char* head;
@@ -127,7 +128,7 @@ class Optics : public Assessment, public testing::WithParamInterface<OpticsCase>
 TEST_P(Optics, GradeShareOfTheOptimumAndNoise) {
     const OpticsCase& c = GetParam();
     const Quality quality = assess(with_optics(c.percent, c.raw, c.snr));
-    EXPECT_EQ(quality.lamp, QString::fromLatin1(c.lamp));
+    EXPECT_EQ(quality.lamp, c.lamp);
     EXPECT_EQ(quality.label, text(c.label));
     EXPECT_EQ(quality.confident, c.confident);
     QString expected = t("quality.with_optics", {{"head", text(c.head)},
@@ -143,37 +144,37 @@ TEST_P(Optics, GradeShareOfTheOptimumAndNoise) {
 
 INSTANTIATE_TEST_SUITE_P(
     Quality, Optics,
-    testing::Values(OpticsCase{"excellent_and_very_clean", 85.0, 85.0, 35.0, "ok", "quality.very_good", true,
-                               "quality.opt_excellent", "85", "quality.noise_very_clean", "35", nullptr},
-                    OpticsCase{"excellent_and_clean", 85.0, 85.0, 30.0, "ok", "quality.good", true,
-                               "quality.opt_excellent", "85", "quality.noise_clean", "30", nullptr},
-                    // The grade needs the unrounded 35 dB, though the text shows 35.
-                    OpticsCase{"very_good_needs_unrounded_snr", 100.0, 100.0, 34.9, "ok", "quality.good",
-                               true, "quality.opt_excellent", "100", "quality.noise_clean", "35", nullptr},
-                    // The band uses the unrounded share, the text the rounded one.
-                    OpticsCase{"band_unrounded_text_rounded", 84.6, 84.6, 30.0, "ok", "quality.good", true,
-                               "quality.opt_good", "85", "quality.noise_clean", "30", nullptr},
-                    OpticsCase{"noise_is_the_worse", 90.0, 90.0, 20.0, "low", "quality.weak", true,
-                               "quality.opt_excellent", "90", "quality.noise_visible", "20", nullptr},
-                    OpticsCase{"medium_share", 60.0, 60.0, 30.0, "mid", "quality.medium", true,
-                               "quality.opt_medium", "60", "quality.noise_clean", "30", nullptr},
-                    OpticsCase{"weak_share", 45.0, 45.0, 30.0, "low", "quality.weak", true,
-                               "quality.opt_weak", "45", "quality.noise_clean", "30", nullptr},
-                    OpticsCase{"very_weak_share", 39.9, 39.9, 30.0, "bad", "quality.very_weak", true,
-                               "quality.opt_very_weak", "40", "quality.noise_clean", "30", nullptr},
-                    OpticsCase{"impossible_share_is_unclear", 100.0, 124.0, 30.0, "mid", "quality.unclear",
-                               false, "quality.opt_excellent", "100", "quality.noise_clean", "30", "124"},
-                    OpticsCase{"impossible_share_overrides_very_good", 100.0, 124.0, 36.0, "mid",
-                               "quality.unclear", false, "quality.opt_excellent", "100",
-                               "quality.noise_very_clean", "36", "124"},
-                    OpticsCase{"impossible_share_with_worse_noise", 100.0, 124.0, 18.0, "low", "quality.weak",
-                               false, "quality.opt_excellent", "100", "quality.noise_visible", "18", "124"},
-                    OpticsCase{"share_of_110_is_plausible", 100.0, 110.0, 30.0, "ok", "quality.good", true,
-                               "quality.opt_excellent", "100", "quality.noise_clean", "30", nullptr},
-                    OpticsCase{"raw_absent_uses_share", 100.0, std::nullopt, 30.0, "ok", "quality.good", true,
-                               "quality.opt_excellent", "100", "quality.noise_clean", "30", nullptr},
-                    OpticsCase{"raw_zero_uses_share", 100.0, 0.0, 30.0, "ok", "quality.good", true,
-                               "quality.opt_excellent", "100", "quality.noise_clean", "30", nullptr}),
+    testing::Values(
+        OpticsCase{"excellent_and_very_clean", 85.0, 85.0, 35.0, Lamp::Ok, "quality.very_good", true,
+                   "quality.opt_excellent", "85", "quality.noise_very_clean", "35", nullptr},
+        OpticsCase{"excellent_and_clean", 85.0, 85.0, 30.0, Lamp::Ok, "quality.good", true,
+                   "quality.opt_excellent", "85", "quality.noise_clean", "30", nullptr},
+        // The grade needs the unrounded 35 dB, though the text shows 35.
+        OpticsCase{"very_good_needs_unrounded_snr", 100.0, 100.0, 34.9, Lamp::Ok, "quality.good", true,
+                   "quality.opt_excellent", "100", "quality.noise_clean", "35", nullptr},
+        // The band uses the unrounded share, the text the rounded one.
+        OpticsCase{"band_unrounded_text_rounded", 84.6, 84.6, 30.0, Lamp::Ok, "quality.good", true,
+                   "quality.opt_good", "85", "quality.noise_clean", "30", nullptr},
+        OpticsCase{"noise_is_the_worse", 90.0, 90.0, 20.0, Lamp::Low, "quality.weak", true,
+                   "quality.opt_excellent", "90", "quality.noise_visible", "20", nullptr},
+        OpticsCase{"medium_share", 60.0, 60.0, 30.0, Lamp::Mid, "quality.medium", true, "quality.opt_medium",
+                   "60", "quality.noise_clean", "30", nullptr},
+        OpticsCase{"weak_share", 45.0, 45.0, 30.0, Lamp::Low, "quality.weak", true, "quality.opt_weak", "45",
+                   "quality.noise_clean", "30", nullptr},
+        OpticsCase{"very_weak_share", 39.9, 39.9, 30.0, Lamp::Bad, "quality.very_weak", true,
+                   "quality.opt_very_weak", "40", "quality.noise_clean", "30", nullptr},
+        OpticsCase{"impossible_share_is_unclear", 100.0, 124.0, 30.0, Lamp::Mid, "quality.unclear", false,
+                   "quality.opt_excellent", "100", "quality.noise_clean", "30", "124"},
+        OpticsCase{"impossible_share_overrides_very_good", 100.0, 124.0, 36.0, Lamp::Mid, "quality.unclear",
+                   false, "quality.opt_excellent", "100", "quality.noise_very_clean", "36", "124"},
+        OpticsCase{"impossible_share_with_worse_noise", 100.0, 124.0, 18.0, Lamp::Low, "quality.weak", false,
+                   "quality.opt_excellent", "100", "quality.noise_visible", "18", "124"},
+        OpticsCase{"share_of_110_is_plausible", 100.0, 110.0, 30.0, Lamp::Ok, "quality.good", true,
+                   "quality.opt_excellent", "100", "quality.noise_clean", "30", nullptr},
+        OpticsCase{"raw_absent_uses_share", 100.0, std::nullopt, 30.0, Lamp::Ok, "quality.good", true,
+                   "quality.opt_excellent", "100", "quality.noise_clean", "30", nullptr},
+        OpticsCase{"raw_zero_uses_share", 100.0, 0.0, 30.0, Lamp::Ok, "quality.good", true,
+                   "quality.opt_excellent", "100", "quality.noise_clean", "30", nullptr}),
     [](const testing::TestParamInfo<OpticsCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Assessment, Assess_WithOpticsReadsInGermanAndEnglish) {
@@ -213,7 +214,7 @@ TEST_F(Assessment, Assess_IncompleteOpticsFallsBackToMtf50) {
 struct Mtf50Case {
     double mtf50;
     double snr;
-    const char* lamp;
+    Lamp lamp;
     const char* label;
     const char* sharp;
     const char* noise;
@@ -229,7 +230,7 @@ class Mtf50Grades : public Assessment, public testing::WithParamInterface<Mtf50C
 TEST_P(Mtf50Grades, AreProvisional) {
     const Mtf50Case& c = GetParam();
     const Quality quality = assess(without_optics(c.mtf50, c.snr));
-    EXPECT_EQ(quality.lamp, QString::fromLatin1(c.lamp));
+    EXPECT_EQ(quality.lamp, c.lamp);
     EXPECT_EQ(quality.label, text(c.label));
     EXPECT_EQ(quality.text, t("quality.without_optics",
                               {{"sharp", text(c.sharp)}, {"noise", text(c.noise)}, {"snr", c.shown_snr}}));
@@ -239,18 +240,23 @@ TEST_P(Mtf50Grades, AreProvisional) {
 INSTANTIATE_TEST_SUITE_P(
     Quality, Mtf50Grades,
     testing::Values(
-        Mtf50Case{0.3, 30.0, "ok", "quality.good", "quality.sharp_near_pixel", "quality.noise_clean", "30"},
-        Mtf50Case{0.299, 30.0, "ok", "quality.good", "quality.sharp_normal", "quality.noise_clean", "30"},
-        Mtf50Case{0.12, 30.0, "ok", "quality.good", "quality.sharp_normal", "quality.noise_clean", "30"},
-        Mtf50Case{0.119, 30.0, "mid", "quality.medium", "quality.sharp_early", "quality.noise_clean", "30"},
-        Mtf50Case{0.07, 30.0, "mid", "quality.medium", "quality.sharp_early", "quality.noise_clean", "30"},
-        Mtf50Case{0.069, 30.0, "low", "quality.weak", "quality.sharp_little", "quality.noise_clean", "30"},
+        Mtf50Case{0.3, 30.0, Lamp::Ok, "quality.good", "quality.sharp_near_pixel", "quality.noise_clean",
+                  "30"},
+        Mtf50Case{0.299, 30.0, Lamp::Ok, "quality.good", "quality.sharp_normal", "quality.noise_clean", "30"},
+        Mtf50Case{0.12, 30.0, Lamp::Ok, "quality.good", "quality.sharp_normal", "quality.noise_clean", "30"},
+        Mtf50Case{0.119, 30.0, Lamp::Mid, "quality.medium", "quality.sharp_early", "quality.noise_clean",
+                  "30"},
+        Mtf50Case{0.07, 30.0, Lamp::Mid, "quality.medium", "quality.sharp_early", "quality.noise_clean",
+                  "30"},
+        Mtf50Case{0.069, 30.0, Lamp::Low, "quality.weak", "quality.sharp_little", "quality.noise_clean",
+                  "30"},
         // Sharpness alone never makes an image "bad", and never "very good" without optics.
-        Mtf50Case{0.0, 35.0, "low", "quality.weak", "quality.sharp_little", "quality.noise_very_clean", "35"},
-        Mtf50Case{0.4, 36.0, "ok", "quality.good", "quality.sharp_near_pixel", "quality.noise_very_clean",
+        Mtf50Case{0.0, 35.0, Lamp::Low, "quality.weak", "quality.sharp_little", "quality.noise_very_clean",
+                  "35"},
+        Mtf50Case{0.4, 36.0, Lamp::Ok, "quality.good", "quality.sharp_near_pixel", "quality.noise_very_clean",
                   "36"},
-        Mtf50Case{0.3, 10.0, "bad", "quality.very_weak", "quality.sharp_near_pixel", "quality.noise_heavy",
-                  "10"}));
+        Mtf50Case{0.3, 10.0, Lamp::Bad, "quality.very_weak", "quality.sharp_near_pixel",
+                  "quality.noise_heavy", "10"}));
 
 TEST_F(Assessment, Assess_WithoutOpticsReadsInGerman) {
     EXPECT_TRUE(
@@ -262,13 +268,13 @@ TEST_F(Assessment, Assess_WithoutOpticsReadsInGerman) {
 // ---- lamps and run notes ----------------------------------------------------------------------
 
 TEST(Worse, IsTheLampLaterInOrder) {
-    const std::vector<std::pair<std::pair<const char*, const char*>, const char*>> cases{
-        {{"ok", "mid"}, "mid"},  {{"mid", "ok"}, "mid"},  {{"bad", "low"}, "bad"},
-        {{"low", "mid"}, "low"}, {{"mid", "mid"}, "mid"}, {{"ok", "ok"}, "ok"}};
+    const std::vector<std::pair<std::pair<Lamp, Lamp>, Lamp>> cases{
+        {{Lamp::Ok, Lamp::Mid}, Lamp::Mid},  {{Lamp::Mid, Lamp::Ok}, Lamp::Mid},
+        {{Lamp::Bad, Lamp::Low}, Lamp::Bad}, {{Lamp::Low, Lamp::Mid}, Lamp::Low},
+        {{Lamp::Mid, Lamp::Mid}, Lamp::Mid}, {{Lamp::Ok, Lamp::Ok}, Lamp::Ok}};
     for (const auto& [pair, worse] : cases) {
-        EXPECT_EQ(detail::_worse(QString::fromLatin1(pair.first), QString::fromLatin1(pair.second)),
-                  QString::fromLatin1(worse))
-            << pair.first << " " << pair.second;
+        EXPECT_EQ(detail::_worse(pair.first, pair.second), worse)
+            << lamp_key(pair.first).toStdString() << " " << lamp_key(pair.second).toStdString();
     }
 }
 
@@ -308,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(Quality, RunNote,
 TEST_F(Assessment, AssessAll_OverwritesEveryRecordsQualityFields) {
     std::vector<Metrics> run{with_optics(100.0, 124.0, 30.0), without_optics(0.2, 30.0)};
     for (Metrics& m : run) {
-        m.quality_lamp = QStringLiteral("bad");
+        m.quality_lamp = Lamp::Bad;
         m.quality_label = QStringLiteral("old");
         m.quality_text = QStringLiteral("old");
         m.quality_confident = true;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "i18n/i18n.h"
+#include "lamp_print.h"
 #include "qstring_print.h"
 
 namespace keenstack {
@@ -62,7 +63,7 @@ TEST_F(Scoring, ScoreAll_WorkedExampleRanksAThenCThenB) {
     EXPECT_EQ(run[1].rank, 3);
     EXPECT_EQ(run[2].rank, 2);
     for (const Metrics& m : run) {
-        EXPECT_EQ(m.lamp, QStringLiteral("ok"));
+        EXPECT_EQ(m.lamp, Lamp::Ok);
         EXPECT_TRUE(m.score_valid);
     }
     EXPECT_TRUE(run[0].is_winner);
@@ -150,7 +151,7 @@ struct RankCase {
     std::vector<double> mtf50;
     std::vector<double> scores;
     std::vector<int> ranks;
-    std::vector<const char*> lamps;
+    std::vector<Lamp> lamps;
     int winner;
 };
 
@@ -168,7 +169,7 @@ TEST_P(Ranks, FollowRoundedPoints) {
     for (std::size_t i = 0; i < run.size(); ++i) {
         EXPECT_EQ(run[i].score, c.scores[i]) << "image " << i;
         EXPECT_EQ(run[i].rank, c.ranks[i]) << "image " << i;
-        EXPECT_EQ(run[i].lamp, QString::fromLatin1(c.lamps[i])) << "image " << i;
+        EXPECT_EQ(run[i].lamp, c.lamps[i]) << "image " << i;
         EXPECT_EQ(run[i].is_winner, static_cast<int>(i) == c.winner) << "image " << i;
     }
 }
@@ -180,33 +181,38 @@ INSTANTIATE_TEST_SUITE_P(
                  {0.25, 0.2, 0.2, 0.15},
                  {100.0, 90.0, 90.0, 80.0},
                  {1, 2, 2, 4},
-                 {"ok", "ok", "ok", "ok"},
+                 {Lamp::Ok, Lamp::Ok, Lamp::Ok, Lamp::Ok},
                  0},
         RankCase{"ties_out_of_run_order",
                  {0.2, 0.25, 0.15, 0.2},
                  {90.0, 100.0, 80.0, 90.0},
                  {2, 1, 4, 2},
-                 {"ok", "ok", "ok", "ok"},
+                 {Lamp::Ok, Lamp::Ok, Lamp::Ok, Lamp::Ok},
                  1},
-        RankCase{
-            "shared_first_place", {0.25, 0.25, 0.2}, {100.0, 100.0, 90.0}, {1, 1, 3}, {"ok", "ok", "ok"}, 0},
+        RankCase{"shared_first_place",
+                 {0.25, 0.25, 0.2},
+                 {100.0, 100.0, 90.0},
+                 {1, 1, 3},
+                 {Lamp::Ok, Lamp::Ok, Lamp::Ok},
+                 0},
         // 99.96 points round to 100.0 and share rank 1; the larger unrounded points still win.
-        RankCase{"winner_by_unrounded_points", {0.2498, 0.25}, {100.0, 100.0}, {1, 1}, {"ok", "ok"}, 1},
+        RankCase{
+            "winner_by_unrounded_points", {0.2498, 0.25}, {100.0, 100.0}, {1, 1}, {Lamp::Ok, Lamp::Ok}, 1},
         // 79.96 points are stored as 80.0 and lit like 80; 79.92 points are 79.9.
         RankCase{"lamp_from_rounded_points",
                  {0.25, 0.1498, 0.1496},
                  {100.0, 80.0, 79.9},
                  {1, 2, 3},
-                 {"ok", "ok", "mid"},
+                 {Lamp::Ok, Lamp::Ok, Lamp::Mid},
                  0}),
     [](const testing::TestParamInfo<RankCase>& info) { return std::string(info.param.name); });
 
 TEST(LampFor, TakesFirstThresholdReached) {
-    const std::vector<std::pair<double, const char*>> cases{{100.0, "ok"}, {80.0, "ok"},  {79.9, "mid"},
-                                                            {60.0, "mid"}, {59.9, "low"}, {40.0, "low"},
-                                                            {39.9, "bad"}, {0.0, "bad"},  {-0.1, "bad"}};
+    const std::vector<std::pair<double, Lamp>> cases{{100.0, Lamp::Ok}, {80.0, Lamp::Ok},  {79.9, Lamp::Mid},
+                                                     {60.0, Lamp::Mid}, {59.9, Lamp::Low}, {40.0, Lamp::Low},
+                                                     {39.9, Lamp::Bad}, {0.0, Lamp::Bad},  {-0.1, Lamp::Bad}};
     for (const auto& [score, lamp] : cases) {
-        EXPECT_EQ(lamp_for(score), QString::fromLatin1(lamp)) << score;
+        EXPECT_EQ(lamp_for(score), lamp) << score;
     }
 }
 
@@ -254,7 +260,7 @@ TEST_F(Scoring, ScoreAll_SingleImageIsNotScored) {
     EXPECT_EQ(run[0].score, 0.0);
     EXPECT_EQ(run[0].rank, 0);
     EXPECT_FALSE(run[0].score_valid);
-    EXPECT_EQ(run[0].lamp, QStringLiteral("none"));
+    EXPECT_EQ(run[0].lamp, Lamp::None);
     EXPECT_FALSE(run[0].is_winner);
     EXPECT_EQ(run[0].verdict, QStringLiteral("Einzelne Aufnahme — es gibt nichts zu vergleichen."));
     EXPECT_EQ(run[0].verdict_long, t("verdict.single_long"));
@@ -270,7 +276,7 @@ TEST_F(Scoring, ScoreAll_NoPositiveRawSumGivesEveryoneFiftyPoints) {
     for (const Metrics& m : run) {
         EXPECT_EQ(m.score, 50.0);
         EXPECT_EQ(m.rank, 1);
-        EXPECT_EQ(m.lamp, QStringLiteral("low"));
+        EXPECT_EQ(m.lamp, Lamp::Low);
     }
     EXPECT_TRUE(run[0].is_winner);
     EXPECT_FALSE(run[1].is_winner);
@@ -282,7 +288,7 @@ TEST_F(Scoring, ScoreAll_NegativeRawSumGetsZeroPoints) {
     score_all(run);
     EXPECT_EQ(run[1].score, 0.0);
     EXPECT_EQ(run[1].rank, 2);
-    EXPECT_EQ(run[1].lamp, QStringLiteral("bad"));
+    EXPECT_EQ(run[1].lamp, Lamp::Bad);
 }
 
 TEST_F(Scoring, ScoreAll_NoPositiveNoiseFloorNeitherPenalisesNorComparesNoise) {

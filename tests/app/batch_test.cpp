@@ -129,12 +129,11 @@ const Fields<QString> TEXT_FIELDS{{"name", &Metrics::name},
                                   {"path", &Metrics::path},
                                   {"drizzle_source", &Metrics::drizzle_source},
                                   {"as3_path", &Metrics::as3_path},
-                                  {"lamp", &Metrics::lamp},
                                   {"verdict", &Metrics::verdict},
                                   {"verdict_long", &Metrics::verdict_long},
-                                  {"quality_lamp", &Metrics::quality_lamp},
                                   {"quality_label", &Metrics::quality_label},
                                   {"quality_text", &Metrics::quality_text}};
+const Fields<Lamp> LAMP_FIELDS{{"lamp", &Metrics::lamp}, {"quality_lamp", &Metrics::quality_lamp}};
 const Fields<std::optional<double>> OPTIONAL_FIELDS{{"sharpness_db", &Metrics::sharpness_db},
                                                     {"sampling_arcsec", &Metrics::sampling_arcsec},
                                                     {"effective_arcsec", &Metrics::effective_arcsec},
@@ -167,6 +166,10 @@ void expect_record(const QJsonObject& json, const Metrics& m) {
     for (const auto& [key, field] : TEXT_FIELDS) {
         EXPECT_TRUE(json[key].isString()) << key.toStdString();
         EXPECT_EQ(json[key].toString(), m.*field) << key.toStdString();
+    }
+    for (const auto& [key, field] : LAMP_FIELDS) {
+        EXPECT_TRUE(json[key].isString()) << key.toStdString();
+        EXPECT_EQ(json[key].toString(), lamp_key(m.*field)) << key.toStdString();
     }
     for (const auto& [key, field] : OPTIONAL_FIELDS) {
         if ((m.*field).has_value()) {

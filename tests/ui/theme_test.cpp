@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/theme.h"
 
+#include "analysis/core/lamp.h"
 #include "base/identity.h"
 #include "i18n/i18n.h"
 
@@ -27,6 +28,16 @@ TEST(Qcolor, ReadsPaletteStrings) {
         const QColor color = qcolor(c.value);
         EXPECT_TRUE(color.isValid()) << c.value;
         EXPECT_EQ(color.rgba(), c.expected.rgba()) << c.value;
+    }
+}
+
+TEST(LampColor, EveryLampPaintsInItsOwnPaletteColour) {
+    // A key that the palette lacks would fall back to MID without a sound.
+    const std::pair<Lamp, const char*> cases[] = {
+        {Lamp::Ok, C.OK}, {Lamp::Mid, C.MID}, {Lamp::Low, C.LOW}, {Lamp::Bad, C.BAD}, {Lamp::None, C.TX_3},
+    };
+    for (const auto& [lamp, color] : cases) {
+        EXPECT_EQ(lamp_color(lamp_key(lamp), "unknown"), color) << lamp_key(lamp).toStdString();
     }
 }
 

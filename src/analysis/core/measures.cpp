@@ -94,7 +94,7 @@ double dawes_limit(double aperture_mm) {
 SamplingVerdict sampling_verdict(double arcsec_per_pixel, std::optional<double> dawes_arcsec) {
     const double s = arcsec_per_pixel;
     if (!(s > 0.0)) {
-        return {QString(), QString(), QStringLiteral("mid")};
+        return {QString(), QString(), Lamp::Mid};
     }
     if (dawes_arcsec && *dawes_arcsec > 0.0) {
         const double dawes = *dawes_arcsec;
@@ -105,25 +105,23 @@ SamplingVerdict sampling_verdict(double arcsec_per_pixel, std::optional<double> 
         const TextArg arg{QStringLiteral("detail"), detail};
         if (ppd < PPD_COARSE) {
             return {t(QStringLiteral("sampling.coarse")), t(QStringLiteral("sampling.coarse_text"), {arg}),
-                    QStringLiteral("low")};
+                    Lamp::Low};
         }
         if (ppd > PPD_FINE) {
             return {t(QStringLiteral("sampling.fine")), t(QStringLiteral("sampling.fine_text"), {arg}),
-                    QStringLiteral("mid")};
+                    Lamp::Mid};
         }
-        return {t(QStringLiteral("sampling.good")), t(QStringLiteral("sampling.good_text"), {arg}),
-                QStringLiteral("ok")};
+        return {t(QStringLiteral("sampling.good")), t(QStringLiteral("sampling.good_text"), {arg}), Lamp::Ok};
     }
     if (s > ARCSEC_COARSE) {
         return {t(QStringLiteral("sampling.rather_coarse")), t(QStringLiteral("sampling.rather_coarse_text")),
-                QStringLiteral("low")};
+                Lamp::Low};
     }
     if (s < ARCSEC_FINE) {
         return {t(QStringLiteral("sampling.rather_fine")), t(QStringLiteral("sampling.rather_fine_text")),
-                QStringLiteral("mid")};
+                Lamp::Mid};
     }
-    return {t(QStringLiteral("sampling.good")), t(QStringLiteral("sampling.plain_good_text")),
-            QStringLiteral("ok")};
+    return {t(QStringLiteral("sampling.good")), t(QStringLiteral("sampling.plain_good_text")), Lamp::Ok};
 }
 
 namespace detail {

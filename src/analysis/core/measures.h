@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "analysis/core/filters.h"
+#include "analysis/core/lamp.h"
 #include "analysis/core/plane.h"
 
 namespace keenstack {
@@ -17,11 +18,11 @@ inline constexpr Kernel3 _NOISE_KERNEL{{{1.0, -2.0, 1.0}, {-2.0, 4.0, -2.0}, {1.
 /// Median of |response| for white Gaussian noise: 0.6745 · 6σ.
 inline constexpr double _NOISE_NORM = 4.047;
 
-/// A sampling judgement: short label, explanatory sentence, lamp key ("ok", "mid", "low").
+/// A sampling judgement: short label, explanatory sentence, lamp (Ok, Mid or Low).
 struct SamplingVerdict {
     QString label;
     QString text;
-    QString lamp;
+    Lamp lamp = Lamp::Mid;
     bool operator==(const SamplingVerdict&) const = default;
 };
 

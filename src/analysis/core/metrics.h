@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "analysis/core/image.h"
+#include "analysis/core/lamp.h"
 #include "analysis/core/plane.h"
 #include "analysis/core/profile.h"
 
@@ -57,11 +58,11 @@ struct Metrics {
     double score = 0.0; ///< points within the run, 0 … 100
     int rank = 0;       ///< 1 = best; 0 = not ranked
     bool score_valid = true;
-    QString lamp = QStringLiteral("mid");
+    Lamp lamp = Lamp::Mid;
     QString verdict;
     QString verdict_long;
     bool is_winner = false;
-    QString quality_lamp = QStringLiteral("mid");
+    Lamp quality_lamp = Lamp::Mid;
     QString quality_label;
     QString quality_text;
     bool quality_confident = false;
