@@ -262,15 +262,28 @@ Ranking score_all(std::vector<Metrics>& metrics) {
     const std::vector<double> r_contrast =
         detail::_relative_higher_better(collect(metrics, &Metrics::contrast));
     const std::vector<double> r_noise = detail::_relative_lower_better(noise_floor);
-    // In the order of WEIGHTS.
-    const std::array<const std::vector<double>*, WEIGHTS.size()> normalised{&r_sharp, &r_detail, &r_snr,
-                                                                            &r_contrast, &r_noise};
+    const auto normalised = [&](ScoredMeasure measure) -> const std::vector<double>& {
+        switch (measure) {
+        case ScoredMeasure::Sharpness:
+            return r_sharp;
+        case ScoredMeasure::DetailEnergy:
+            return r_detail;
+        case ScoredMeasure::Snr:
+            return r_snr;
+        case ScoredMeasure::Contrast:
+            return r_contrast;
+        case ScoredMeasure::NoiseFloor:
+            break;
+        }
+        return r_noise;
+    };
 
     const std::size_t n = metrics.size();
     std::vector<double> raw(n, 0.0);
-    for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t w = 0; w < WEIGHTS.size(); ++w) {
-            raw[i] += WEIGHTS[w].weight * (*normalised[w])[i];
+    for (const Weight& weight : WEIGHTS) {
+        const std::vector<double>& values = normalised(weight.measure);
+        for (std::size_t i = 0; i < n; ++i) {
+            raw[i] += weight.weight * values[i];
         }
     }
 

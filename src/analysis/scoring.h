@@ -10,20 +10,28 @@
 
 namespace keenstack {
 
+/// The measures that count towards the points.
+enum class ScoredMeasure {
+    Sharpness, ///< mtf50, or sharpness_db in a run where every image has a relative sharpness
+    DetailEnergy,
+    Snr,
+    Contrast,
+    NoiseFloor,
+};
+
 struct Weight {
-    const char* measure;
+    ScoredMeasure measure;
     double weight;
 };
 
-/// How much each measure, normalised within the run to 0 … 1, counts towards the points.
-/// The noise floor is a share of badness and counts against an image; in a run with relative
-/// sharpness the mtf50 weight applies to the relative sharpness.
+/// How much each measure, normalised within the run to 0 … 1, counts towards the points, summed in
+/// this order. The noise floor is a share of badness and counts against an image.
 inline constexpr std::array<Weight, 5> WEIGHTS{{
-    {"mtf50", 0.4},
-    {"detail_energy", 0.25},
-    {"snr", 0.2},
-    {"contrast", 0.1},
-    {"noise_floor", -0.15},
+    {ScoredMeasure::Sharpness, 0.4},
+    {ScoredMeasure::DetailEnergy, 0.25},
+    {ScoredMeasure::Snr, 0.2},
+    {ScoredMeasure::Contrast, 0.1},
+    {ScoredMeasure::NoiseFloor, -0.15},
 }};
 
 struct LampThreshold {
