@@ -12,6 +12,22 @@ namespace keenstack {
 
 namespace {
 
+// The lamps from the best to the worst.
+constexpr std::array<Lamp, 4> ORDER{Lamp::Ok, Lamp::Mid, Lamp::Low, Lamp::Bad};
+
+struct LampLabel {
+    Lamp lamp;
+    const char* key;
+};
+
+// The grade label of each lamp.
+constexpr std::array<LampLabel, 4> LABELS{{
+    {Lamp::Ok, "quality.good"},
+    {Lamp::Mid, "quality.medium"},
+    {Lamp::Low, "quality.weak"},
+    {Lamp::Bad, "quality.very_weak"},
+}};
+
 // More than the aperture can deliver; above this the optics entries or heavy sharpening are suspect.
 constexpr double IMPOSSIBLE_SHARE = 110.0;
 
@@ -34,7 +50,7 @@ QString whole(double value) {
 }
 
 QString label_of(Lamp lamp) {
-    for (const detail::LampLabel& entry : detail::_LABELS) {
+    for (const LampLabel& entry : LABELS) {
         if (lamp == entry.lamp) {
             return t(entry.key);
         }
@@ -43,8 +59,8 @@ QString label_of(Lamp lamp) {
 }
 
 std::size_t order_of(Lamp lamp) {
-    const auto found = std::find(detail::_ORDER.begin(), detail::_ORDER.end(), lamp);
-    return static_cast<std::size_t>(found - detail::_ORDER.begin());
+    const auto found = std::find(ORDER.begin(), ORDER.end(), lamp);
+    return static_cast<std::size_t>(found - ORDER.begin());
 }
 
 bool present(const std::optional<double>& value) {

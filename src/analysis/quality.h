@@ -58,26 +58,10 @@ QString assess_all(std::vector<Metrics>& metrics);
 
 namespace detail {
 
-/// The lamps from the best to the worst.
-inline constexpr std::array<Lamp, 4> _ORDER{Lamp::Ok, Lamp::Mid, Lamp::Low, Lamp::Bad};
-
-struct LampLabel {
-    Lamp lamp;
-    const char* key;
-};
-
-/// The grade label of each lamp.
-inline constexpr std::array<LampLabel, 4> _LABELS{{
-    {Lamp::Ok, "quality.good"},
-    {Lamp::Mid, "quality.medium"},
-    {Lamp::Low, "quality.weak"},
-    {Lamp::Bad, "quality.very_weak"},
-}};
-
 /// The first band whose lowest value `value` reaches; the last band for anything below all.
 const QualityBand& _band(double value, std::span<const QualityBand> bands);
 
-/// The lamp that stands later in _ORDER.
+/// The worse of two lamps: the one that stands later in the order Ok, Mid, Low, Bad.
 Lamp _worse(Lamp a, Lamp b);
 
 } // namespace detail

@@ -18,6 +18,17 @@ constexpr std::size_t MIN_LENGTH = 24;
 constexpr double TAIL_START = 0.8;
 // The lowest bins hold the smooth disc itself, alike in every version.
 constexpr int FIRST_BIN = 3;
+// The reference spectrum must exceed its tail level by this factor (20 dB) for a bin to count.
+constexpr double USABLE = 100.0;
+// The comparison uses the upper half of the usable range; the lowest bins show the disc,
+// alike in every version.
+constexpr double UPPER_HALF = 0.5;
+// Fewest bins a usable range and a band may span.
+constexpr int MIN_BINS = 6;
+// Values are limited to ±20 dB; energies below 1/100 of the reference count as −20 dB.
+constexpr double LIMIT_DB = 20.0;
+// Spectral level of white pixel noise of deviation σ: 0.135 · σ².
+constexpr double WHITE_LEVEL = 0.135;
 
 // Median of each bin's values over all spectra.
 std::vector<double> elementwise_median(const std::vector<std::vector<double>>& spectra) {
@@ -49,7 +60,7 @@ namespace detail {
 
 double _floor_for(const std::vector<double>& spectrum, double sigma) {
     const double floor = spectral_floor(spectrum);
-    return sigma > 0.0 ? std::max(floor, _WHITE_LEVEL * sigma * sigma) : floor;
+    return sigma > 0.0 ? std::max(floor, WHITE_LEVEL * sigma * sigma) : floor;
 }
 
 std::vector<double> _clean(const std::vector<double>& spectrum, double sigma) {
@@ -62,7 +73,7 @@ std::optional<std::vector<double>> _energy_db(const std::vector<double>& energie
         return std::nullopt;
     }
     // Energies below the limit, zero and negative ones included, count as the limit itself.
-    const double lowest = reference * std::pow(10.0, -_LIMIT_DB / 10.0);
+    const double lowest = reference * std::pow(10.0, -LIMIT_DB / 10.0);
     std::vector<double> values;
     values.reserve(energies.size());
     for (const double energy : energies) {
@@ -72,7 +83,7 @@ std::optional<std::vector<double>> _energy_db(const std::vector<double>& energie
     // where the reference is the mean of two energies.
     const double centre = median(values);
     for (double& value : values) {
-        value = std::clamp(value - centre, -_LIMIT_DB, _LIMIT_DB);
+        value = std::clamp(value - centre, -LIMIT_DB, LIMIT_DB);
     }
     return values;
 }
@@ -93,21 +104,21 @@ std::pair<int, int> usable_band(const std::vector<std::vector<double>>& spectra)
     int first = -1;
     int last = -1;
     for (std::size_t i = 0; i < size; ++i) {
-        if (tail <= 0.0 || ref[i] > detail::_USABLE * tail) {
+        if (tail <= 0.0 || ref[i] > USABLE * tail) {
             first = first < 0 ? static_cast<int>(i) : first;
             last = static_cast<int>(i);
             ++count;
         }
     }
-    if (count < detail::_MIN_BINS) {
+    if (count < MIN_BINS) {
         return {0, 0};
     }
     const int lo = std::max(FIRST_BIN, first);
     const int hi = std::min(last, static_cast<int>(size) - 2);
-    if (hi - lo < detail::_MIN_BINS) {
+    if (hi - lo < MIN_BINS) {
         return {0, 0};
     }
-    return {lo + static_cast<int>(static_cast<double>(hi - lo) * detail::_UPPER_HALF), hi};
+    return {lo + static_cast<int>(static_cast<double>(hi - lo) * UPPER_HALF), hi};
 }
 
 bool apply_relative_sharpness(std::vector<Metrics>& records) {

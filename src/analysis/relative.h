@@ -24,18 +24,6 @@ std::pair<int, int> usable_band(const std::vector<std::vector<double>>& spectra)
 
 namespace detail {
 
-/// The reference spectrum must exceed its tail level by this factor (20 dB) for a bin to count.
-inline constexpr double _USABLE = 100.0;
-/// The comparison uses the upper half of the usable range; the lowest bins show the disc,
-/// alike in every version.
-inline constexpr double _UPPER_HALF = 0.5;
-/// Fewest bins a usable range and a band may span.
-inline constexpr int _MIN_BINS = 6;
-/// Values are limited to ±20 dB; energies below 1/100 of the reference count as −20 dB.
-inline constexpr double _LIMIT_DB = 20.0;
-/// Spectral level of white pixel noise of deviation σ: 0.135 · σ².
-inline constexpr double _WHITE_LEVEL = 0.135;
-
 /// The spectral floor, raised to the level the pixel noise `sigma` implies, so that strong
 /// grain does not count as detail.
 double _floor_for(const std::vector<double>& spectrum, double sigma = 0.0);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "analysis/core/filters.h"
 #include "analysis/core/measures.h"
 #include "analysis/core/numeric.h"
 #include "i18n/i18n.h"

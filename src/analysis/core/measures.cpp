@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "analysis/core/filters.h"
 #include "analysis/core/numeric.h"
 #include "i18n/i18n.h"
 
@@ -16,6 +17,10 @@ namespace keenstack {
 
 namespace {
 
+// Immerkær's kernel: cancels gradients, its response to white noise of σ has deviation 6σ.
+constexpr Kernel3 NOISE_KERNEL{{{1.0, -2.0, 1.0}, {-2.0, 4.0, -2.0}, {1.0, -2.0, 1.0}}};
+// Median of |response| for white Gaussian noise: 0.6745 · 6σ.
+constexpr double NOISE_NORM = 4.047;
 // Below this many pixels the 3 × 3 response has too few samples for a stable median.
 constexpr std::size_t NOISE_MIN_PIXELS = 64;
 constexpr double NOISE_FALLBACK_SIGMA = 2.0;
@@ -54,7 +59,7 @@ double measure_noise(const Plane& patch) {
     }
     const int w = patch.width();
     const int h = patch.height();
-    std::vector<double> response = convolve3x3(patch, _NOISE_KERNEL);
+    std::vector<double> response = convolve3x3(patch, NOISE_KERNEL);
     const int margin = w > NOISE_MARGIN_MIN_SIDE && h > NOISE_MARGIN_MIN_SIDE ? NOISE_MARGIN : 0;
     // The magnitudes of the part used, moved to the front of the response: no second array.
     std::size_t kept = 0;
@@ -65,7 +70,7 @@ double measure_noise(const Plane& patch) {
         }
     }
     response.resize(kept);
-    return median(std::move(response)) / _NOISE_NORM;
+    return median(std::move(response)) / NOISE_NORM;
 }
 
 double background_level(const Plane& image) {

@@ -7,16 +7,10 @@
 
 #include <QString>
 
-#include "analysis/core/filters.h"
 #include "analysis/core/lamp.h"
 #include "analysis/core/plane.h"
 
 namespace keenstack {
-
-/// Immerkær's kernel: cancels gradients, its response to white noise of σ has deviation 6σ.
-inline constexpr Kernel3 _NOISE_KERNEL{{{1.0, -2.0, 1.0}, {-2.0, 4.0, -2.0}, {1.0, -2.0, 1.0}}};
-/// Median of |response| for white Gaussian noise: 0.6745 · 6σ.
-inline constexpr double _NOISE_NORM = 4.047;
 
 /// A sampling judgement: short label, explanatory sentence, lamp (Ok, Mid or Low).
 struct SamplingVerdict {

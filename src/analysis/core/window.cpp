@@ -18,6 +18,8 @@ namespace keenstack {
 
 namespace {
 
+// The detail search runs on a copy whose longer edge is at most this many pixels.
+constexpr int SEARCH_MAX_EDGE = 900;
 // The disc is everything brighter than this share of the way from the darkest to the brightest value.
 constexpr double DISC_THRESHOLD = 0.35;
 // Fewer bright pixels than this are no disc but a hot pixel or a star.
@@ -135,8 +137,8 @@ private:
 // from a width × height image to its search copy, 1.0 when the image is small enough as it is.
 double search_scale(int width, int height) {
     const int longer = std::max(width, height);
-    return longer > _SEARCH_MAX_EDGE ? static_cast<double>(_SEARCH_MAX_EDGE) / static_cast<double>(longer)
-                                     : 1.0;
+    return longer > SEARCH_MAX_EDGE ? static_cast<double>(SEARCH_MAX_EDGE) / static_cast<double>(longer)
+                                    : 1.0;
 }
 
 // The detail search on `search`, a width × height image reduced by `scale`; the window in the

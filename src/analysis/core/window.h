@@ -12,9 +12,6 @@
 
 namespace keenstack {
 
-/// The detail search runs on a copy whose longer edge is at most this many pixels.
-inline constexpr int _SEARCH_MAX_EDGE = 900;
-
 /// A measured shift: the target's window is the reference window minus (dx, dy).
 struct Shift {
     int dx = 0;
