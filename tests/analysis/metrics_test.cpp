@@ -200,6 +200,8 @@ TEST(Analyze, FillsSpectrumWindowAndImageFields) {
     ASSERT_EQ(m.psd.size(), 127u);
     ASSERT_EQ(m.psd_bins.size(), 127u);
     EXPECT_EQ(m.mtf_curve.size(), 127u);
+    EXPECT_EQ(m.mtf_curve, whitened_curve(m.psd, m.psd_bins, spectral_floor(m.psd)));
+    EXPECT_EQ(m.mtf50, mtf50_from_psd(m.psd, m.psd_bins, spectral_floor(m.psd)));
     EXPECT_DOUBLE_EQ(m.psd_bins.front(), 1.0 / 256.0);
     EXPECT_EQ(m.rect, (Rect{10, 20, 256}));
     EXPECT_EQ(m.window_size, 256);

@@ -188,7 +188,9 @@ Metrics analyze(const LoadedImage& image, const Profile& profile, std::optional<
     Metrics m;
     m.name = image.name;
     m.path = image.path;
-    m.mtf50 = mtf50_from_psd(spectrum.psd, spectrum.freq, floor);
+    // One whitened curve serves both the MTF50 and the chart.
+    std::vector<double> curve = whitened_curve(spectrum.psd, spectrum.freq, floor);
+    m.mtf50 = mtf50_from_curve(curve, spectrum.freq);
     m.detail_energy = detail_energy;
     m.local_sharpness = population_std(values_of(detail::_highpass(patch, 1.6)));
     m.contrast = population_std(values_of(patch));
@@ -197,7 +199,7 @@ Metrics analyze(const LoadedImage& image, const Profile& profile, std::optional<
     m.tonal_range = detail::_tonal_range(patch);
     m.noise_plateau_bin = noise_plateau_bin(spectrum.psd, floor);
     m.background_noise = image.background_level ? *image.background_level : background_level(plane);
-    m.mtf_curve = whitened_curve(spectrum.psd, spectrum.freq, floor);
+    m.mtf_curve = std::move(curve);
     m.psd = std::move(spectrum.psd);
     m.psd_bins = std::move(spectrum.freq);
     m.rect = window;

@@ -159,17 +159,18 @@ std::vector<double> whitened_curve(const std::vector<double>& spectrum, const st
 }
 
 double mtf50_from_psd(const std::vector<double>& spectrum, const std::vector<double>& freq, double floor) {
-    const std::size_t size = spectrum.size();
-    if (size < CURVE_MIN_SIZE) {
-        return 0.0;
-    }
-    const std::vector<double> w = whitened_curve(spectrum, freq, floor);
-    if (std::all_of(w.begin(), w.end(), [](double v) { return v == 0.0; })) {
+    return mtf50_from_curve(whitened_curve(spectrum, freq, floor), freq);
+}
+
+double mtf50_from_curve(const std::vector<double>& curve, const std::vector<double>& freq) {
+    // The whitened curve is as long as its spectrum.
+    const std::size_t size = curve.size();
+    if (size < CURVE_MIN_SIZE || std::all_of(curve.begin(), curve.end(), [](double v) { return v == 0.0; })) {
         return 0.0;
     }
     // The search starts above the reference band, which lies near 1 by construction.
     const std::size_t start = std::min(std::max<std::size_t>(6, fraction_index(size, BAND_HI)), size - 2);
-    return detail::_mtf50_crossing(w, freq, static_cast<int>(start));
+    return detail::_mtf50_crossing(curve, freq, static_cast<int>(start));
 }
 
 int noise_plateau_bin(const std::vector<double>& spectrum, double floor) {

@@ -31,6 +31,9 @@ std::vector<double> whitened_curve(const std::vector<double>& spectrum, const st
 double mtf50_from_psd(const std::vector<double>& spectrum, const std::vector<double>& freq,
                       double floor = 0.0);
 
+/// mtf50_from_psd of the spectrum whose whitened_curve is `curve`, for a caller that keeps the curve.
+double mtf50_from_curve(const std::vector<double>& curve, const std::vector<double>& freq);
+
 /// Bin, on the 256-bin reference scale, where the smoothed spectrum sinks to twice the floor; 0 = none.
 int noise_plateau_bin(const std::vector<double>& spectrum, double floor);
 
