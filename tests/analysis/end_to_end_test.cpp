@@ -3,7 +3,6 @@
 // the noise floor, and TIFF files must measure like the planes they were written from.
 #include <cmath>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include <QDir>
@@ -13,7 +12,6 @@
 
 #include "analysis/analysis.h"
 #include "analysis/core/filters.h"
-#include "analysis/core/numeric.h"
 #include "qstring_print.h"
 #include "synthetic.h"
 #include "tiff_fixture.h"
@@ -27,19 +25,6 @@ const double BLURS[] = {0.8, 1.2, 1.6, 2.4};
 const Plane& scene() {
     static const Plane plane = test::textured_scene(SCENE_EDGE, SCENE_EDGE, 2024);
     return plane;
-}
-
-LoadedImage in_memory(const QString& name, const Plane& data) {
-    LoadedImage image;
-    image.path = name;
-    image.name = name;
-    image.data = data;
-    image.raw_shape = {data.height(), data.width()};
-    image.channels = 1;
-    image.dtype = QStringLiteral("float32");
-    image.bit_depth = 32;
-    image.mean_level = mean(std::span<const float>(data.data(), data.size()));
-    return image;
 }
 
 // Measures every image in the one window found on all of them, as a run does.
@@ -62,7 +47,7 @@ std::vector<LoadedImage> blurred_versions() {
     std::vector<LoadedImage> images;
     for (double sigma : BLURS) {
         images.push_back(
-            in_memory(QStringLiteral("blur_%1.tif").arg(sigma), gaussian_filter(scene(), sigma)));
+            test::loaded_image(QStringLiteral("blur_%1.tif").arg(sigma), gaussian_filter(scene(), sigma)));
     }
     return images;
 }
@@ -87,7 +72,7 @@ TEST(EndToEnd, AddedWhiteNoiseAddsToTheNoiseFloorInQuadrature) {
     const Plane base = gaussian_filter(scene(), BLURS[0]);
     const Profile& sun = get_profile(QStringLiteral("sun"));
     const Rect window{256, 256, 512};
-    const double own = analyze(in_memory("clean.tif", base), sun, window, std::nullopt, std::nullopt,
+    const double own = analyze(test::loaded_image("clean.tif", base), sun, window, std::nullopt, std::nullopt,
                                std::nullopt, std::nullopt)
                            .noise_floor;
     ASSERT_GT(own, 0.001);
@@ -95,8 +80,8 @@ TEST(EndToEnd, AddedWhiteNoiseAddsToTheNoiseFloorInQuadrature) {
         SCOPED_TRACE(::testing::Message() << "sigma " << sigma);
         const Plane noisy =
             test::gaussian_noise(SCENE_EDGE, SCENE_EDGE, sigma, 99, [&](int x, int y) { return base(x, y); });
-        const Metrics m = analyze(in_memory("noisy.tif", noisy), sun, window, std::nullopt, std::nullopt,
-                                  std::nullopt, std::nullopt);
+        const Metrics m = analyze(test::loaded_image("noisy.tif", noisy), sun, window, std::nullopt,
+                                  std::nullopt, std::nullopt, std::nullopt);
         const double expected = std::sqrt(own * own + sigma * sigma);
         EXPECT_NEAR(m.noise_floor, expected, 0.03 * expected);
     }

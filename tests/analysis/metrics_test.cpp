@@ -22,27 +22,14 @@ Plane texture(int width, int height) {
     return test::textured_scene(width, height, 7);
 }
 
-LoadedImage loaded(const QString& name, const Plane& data) {
-    LoadedImage image;
-    image.path = QStringLiteral("/stacks/") + name;
-    image.name = name;
-    image.data = data;
-    image.raw_shape = {data.height(), data.width()};
-    image.channels = 1;
-    image.dtype = QStringLiteral("uint16");
-    image.bit_depth = 16;
-    image.mean_level = 0.5;
-    return image;
-}
-
 // session_warnings reads sizes, names, levels and factors only; the pixels are one grey value.
 LoadedImage record(const QString& name, int width, int height = 40, double level = 0.25,
                    double factor = 1.0) {
     LoadedImage image =
-        loaded(name, Plane::from_values(width, height,
-                                        std::vector<float>(static_cast<std::size_t>(width) *
-                                                               static_cast<std::size_t>(height),
-                                                           static_cast<float>(level))));
+        test::loaded_image(name, Plane::from_values(width, height,
+                                                    std::vector<float>(static_cast<std::size_t>(width) *
+                                                                           static_cast<std::size_t>(height),
+                                                                       static_cast<float>(level))));
     image.mean_level = level;
     image.drizzle_factor = factor;
     return image;
@@ -115,15 +102,16 @@ TEST(ApplyOptics, ClearsValuesOfEarlierOpticsAndSkipsRelativeSharpness) {
 }
 
 TEST(Analyze, WithoutOpticsLeavesAllFiveOpticsFieldsAbsent) {
-    const Metrics m = measure(loaded(QStringLiteral("a.tif"), texture(300, 300)), Rect{0, 0, 256});
+    const Metrics m =
+        measure(test::loaded_image(QStringLiteral("a.tif"), texture(300, 300)), Rect{0, 0, 256});
     EXPECT_GT(m.mtf50, 0.0);
     EXPECT_FALSE(m.sampling_arcsec || m.effective_arcsec || m.dawes_arcsec || m.optimum_raw ||
                  m.optimum_percent);
 }
 
 TEST(Analyze, PassesOpticsAndStackingLogQualityThrough) {
-    const Metrics m = analyze(loaded(QStringLiteral("a.tif"), texture(300, 300)), sun(), Rect{0, 0, 256}, 3.0,
-                              2062.65, 200.0, 71.5);
+    const Metrics m = analyze(test::loaded_image(QStringLiteral("a.tif"), texture(300, 300)), sun(),
+                              Rect{0, 0, 256}, 3.0, 2062.65, 200.0, 71.5);
     ASSERT_GT(m.mtf50, 0.0);
     ASSERT_TRUE(m.effective_arcsec && m.optimum_raw);
     EXPECT_NEAR(*m.effective_arcsec, 0.3 / m.mtf50 / 2.0, 1e-12);
@@ -172,7 +160,8 @@ class DetailEnergy : public ::testing::TestWithParam<BandCase> {};
 
 TEST_P(DetailEnergy, SumsTheCleanSpectrumOverTheSunBand) {
     const BandCase c = GetParam();
-    const Metrics m = measure(loaded(QStringLiteral("a.tif"), texture(600, 600)), Rect{20, 30, c.window});
+    const Metrics m =
+        measure(test::loaded_image(QStringLiteral("a.tif"), texture(600, 600)), Rect{20, 30, c.window});
     const std::vector<double> clean = signal_psd(m.psd, spectral_floor(m.psd));
     double expected = 0.0;
     for (int i = c.first; i <= c.last; ++i) {
@@ -187,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Metrics, DetailEnergy,
                          [](const auto& info) { return "Window" + std::to_string(info.param.window); });
 
 TEST(Analyze, FillsSpectrumWindowAndImageFields) {
-    LoadedImage image = loaded(QStringLiteral("Sol_drizzle15.tif"), texture(400, 300));
+    LoadedImage image = test::loaded_image(QStringLiteral("/stacks/Sol_drizzle15.tif"), texture(400, 300));
     image.raw_shape = {450, 600};
     image.drizzle_factor = 1.5;
     image.drizzle_source = QStringLiteral("Dateiname");
@@ -226,7 +215,7 @@ TEST(Analyze, FillsSpectrumWindowAndImageFields) {
 }
 
 TEST(Analyze, TakesTheBackgroundLevelFoundWhileLoadingAndMeasuresItOtherwise) {
-    LoadedImage image = loaded(QStringLiteral("a.tif"), texture(400, 300));
+    LoadedImage image = test::loaded_image(QStringLiteral("a.tif"), texture(400, 300));
     EXPECT_EQ(measure(image, Rect{10, 20, 128}).background_noise, background_level(image.data));
     image.background_level = 0.125;
     EXPECT_EQ(measure(image, Rect{10, 20, 128}).background_noise, 0.125);
@@ -248,7 +237,7 @@ class ManualWindow : public ::testing::TestWithParam<ClipCase> {};
 
 TEST_P(ManualWindow, IsClippedToTheImageBeforeMeasuring) {
     const ClipCase& c = GetParam();
-    const Metrics m = measure(loaded(QStringLiteral("a.tif"), texture(300, 200)), c.requested);
+    const Metrics m = measure(test::loaded_image(QStringLiteral("a.tif"), texture(300, 200)), c.requested);
     EXPECT_EQ(m.rect, c.measured);
     EXPECT_EQ(m.window_size, c.measured.size);
     ASSERT_TRUE(m.crop);
@@ -260,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Metrics, ManualWindow, ::testing::ValuesIn(CLIP_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Analyze, WithoutWindowUsesTheProfilesAutomaticWindow) {
-    const LoadedImage image = loaded(QStringLiteral("a.tif"), texture(1000, 800));
+    const LoadedImage image = test::loaded_image(QStringLiteral("a.tif"), texture(1000, 800));
     const Metrics m = measure(image, std::nullopt);
     EXPECT_EQ(m.rect, auto_window(image.data, sun()));
     EXPECT_EQ(m.window_size, 440);
@@ -286,7 +275,7 @@ class AnalyzeFailure : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(AnalyzeFailure, RaisesItsMessage) {
     const FailureCase& c = GetParam();
     const LoadedImage image =
-        loaded(QStringLiteral("a.tif"), c.width > 0 ? texture(c.width, c.height) : Plane{});
+        test::loaded_image(QStringLiteral("a.tif"), c.width > 0 ? texture(c.width, c.height) : Plane{});
     try {
         measure(image, Rect{0, 0, c.window});
         FAIL() << "no AnalysisError";
@@ -299,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(Metrics, AnalyzeFailure, ::testing::ValuesIn(FAILURE_CA
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Analyze, EighteenPixelWindowGivesTheSmallestSpectrum) {
-    const Metrics m = measure(loaded(QStringLiteral("a.tif"), texture(100, 100)), Rect{0, 0, 18});
+    const Metrics m = measure(test::loaded_image(QStringLiteral("a.tif"), texture(100, 100)), Rect{0, 0, 18});
     EXPECT_EQ(m.psd.size(), 8u);
 }
 

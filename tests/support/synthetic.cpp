@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include <QFileInfo>
+
 #include "analysis/core/fft.h"
 #include "analysis/core/numeric.h"
 
@@ -47,6 +49,19 @@ Shape ramp(double at_origin, double per_x, double per_y) {
 Plane gaussian_noise(int width, int height, double sigma, unsigned seed, const Shape& base) {
     NormalSource normal(seed);
     return plane_from(width, height, [&](int x, int y) { return base(x, y) + sigma * normal.next(); });
+}
+
+LoadedImage loaded_image(const QString& path, const Plane& data) {
+    LoadedImage image;
+    image.path = path;
+    image.name = QFileInfo(path).fileName();
+    image.data = data;
+    image.raw_shape = {data.height(), data.width()};
+    image.channels = 1;
+    image.dtype = QStringLiteral("float32");
+    image.bit_depth = 32;
+    image.mean_level = mean(std::span<const float>(data.data(), data.size()));
+    return image;
 }
 
 Plane textured_scene(int width, int height, unsigned seed) {

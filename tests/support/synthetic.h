@@ -5,6 +5,9 @@
 #include <optional>
 #include <random>
 
+#include <QString>
+
+#include "analysis/core/image.h"
 #include "analysis/core/plane.h"
 
 // Reproducible test planes. The standard library's distributions differ between implementations,
@@ -34,6 +37,10 @@ Shape ramp(double at_origin, double per_x, double per_y);
 /// White Gaussian noise of deviation sigma added to a shape (0.5 everywhere by default).
 Plane gaussian_noise(int width, int height, double sigma, unsigned seed,
                      const Shape& base = ramp(0.5, 0.0, 0.0));
+
+/// `data` as the loader hands over a one-channel 32-bit float file at `path`: the name is the path's
+/// file name, the raw shape the plane's, the mean level the mean of its values.
+LoadedImage loaded_image(const QString& path, const Plane& data);
 
 /// A natural-looking texture: amplitude falling as 1 / frequency, like surface detail of the Sun
 /// or the Moon, around 0.5 with deviation 0.1.
