@@ -158,8 +158,9 @@ private:
         }
     }
 
-    // A failed alignment is not worth a message: the image is measured at the shared window. All
-    // aligned images start from that window, so one aligner keeps the reference's transform for all.
+    // A failed alignment is not worth a message: the image is measured at the shared window. Only the
+    // engine's own failure counts as such; running out of memory or a broken invariant ends the run.
+    // All aligned images start from that window, so one aligner keeps the reference's transform for all.
     static std::pair<Rect, std::pair<int, int>> aligned(std::optional<WindowAligner>& aligner,
                                                         const Plane& reference, const Plane& target,
                                                         const Rect& shared) {
@@ -168,7 +169,7 @@ private:
                 aligner.emplace(reference, shared);
             }
             return aligner->align(target);
-        } catch (const std::exception&) {
+        } catch (const AnalysisError&) {
             return {shared, {0, 0}};
         }
     }

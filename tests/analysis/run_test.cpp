@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <tuple>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "analysis/core/filters.h"
+#include "analysis/core/numeric.h"
 #include "analysis/core/zoom.h"
 #include "analysis/run.h"
 #include "i18n/i18n.h"
@@ -290,7 +292,8 @@ TEST_F(RunFiles, ALargeFloatMosaicLoadsAndMeasures) {
     page.height = 7000;
     page.sample = test::Sample::f32;
     page.block = 256;
-    page.value = [](int, int x, int y) { return 100.0 + ((x * 37 + y * 91) % 251) + 0.001 * x; };
+    const auto value = [](int x, int y) { return 100.0 + ((x * 37 + y * 91) % 251) + 0.001 * x; };
+    page.value = [&](int, int x, int y) { return value(x, y); };
     const QString path = dir_.filePath("mosaic_f32.tif");
     test::write_tiff(path, {page});
     const RunOutcome outcome = run_analysis(settings({path}));
@@ -299,7 +302,17 @@ TEST_F(RunFiles, ALargeFloatMosaicLoadsAndMeasures) {
     EXPECT_EQ(outcome.result.metrics[0].native_width, 7000);
     EXPECT_EQ(outcome.result.metrics[0].bit_depth, 32);
     EXPECT_EQ(outcome.result.metrics[0].window_size, 512);
-    EXPECT_GT(outcome.result.metrics[0].contrast, 0.0);
+    // Float data are normalised by their own range: from 100 at (0, 0) to 100 + 250 + 6.999, which
+    // every column reaches in some row and the last column tops.
+    const Metrics& m = outcome.result.metrics[0];
+    ASSERT_TRUE(m.rect);
+    std::vector<double> window;
+    for (int y = m.rect->y; y < m.rect->y + m.rect->size; ++y) {
+        for (int x = m.rect->x; x < m.rect->x + m.rect->size; ++x) {
+            window.push_back((value(x, y) - 100.0) / 256.999);
+        }
+    }
+    EXPECT_NEAR(m.contrast, population_std(std::span<const double>(window)), 1e-6);
 }
 
 } // namespace
