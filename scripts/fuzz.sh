@@ -18,9 +18,9 @@ if ((${#targets[@]} == 0)); then
 fi
 build="$root/build-fuzz"
 
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" clang libclang-rt-14-dev
 sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+bash "$root/scripts/configure.sh" "$root" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$sanitizers" \
     -DKEENSTACK_TESTS=OFF -DKEENSTACK_BENCH=OFF -DKEENSTACK_FUZZ=ON
 cmake --build "$build" -j "$(nproc)" --target fuzz_seeds "${targets[@]}"

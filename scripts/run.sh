@@ -4,6 +4,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+bash "$root/scripts/configure.sh" "$root" "$root/build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build"
 exec "$root/build/keenstack" "$@"

@@ -5,8 +5,8 @@
 # and runs them again. KEENSTACK_SANITIZE=0 skips the second pass.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+bash "$root/scripts/setup.sh" clang-format
+bash "$root/scripts/configure.sh" "$root" "$root/build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build"
 cd "$root/build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)"
@@ -19,7 +19,7 @@ fi
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+bash "$root/scripts/configure.sh" "$root" "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="$sanitizers" -DKEENSTACK_BENCH=OFF
 cmake --build "$root/build-asan"
 cd "$root/build-asan"
