@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -91,8 +92,11 @@ void ImageView::set_image(const std::optional<Plane>& preview, QSize native_size
     const Plane plane = preview.value_or(Plane{});
     // Reselecting the image on screen costs nothing; any other image is converted once, here.
     if (!plane.shares_storage_with(preview_)) {
-        pixmap_ = array_to_pixmap(plane);
+        image_ = array_to_image(plane);
+        pixmap_ = QPixmap::fromImage(image_);
         preview_ = plane;
+        fitted_ = QPixmap();
+        prepare_fitted();
     }
     native_size_ = native_size;
     name_ = name;
@@ -106,7 +110,9 @@ void ImageView::set_rect(std::optional<Rect> rect, WindowMode mode) {
 }
 
 void ImageView::clear() {
+    image_ = QImage();
     pixmap_ = QPixmap();
+    fitted_ = QPixmap();
     preview_ = Plane{};
     rect_.reset();
     update();
@@ -117,6 +123,22 @@ void ImageView::reset_view() {
     pan_ = {};
     emit zoom_changed(zoom_);
     update();
+}
+
+void ImageView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    prepare_fitted();
+}
+
+void ImageView::prepare_fitted() {
+    const QSize size = fit_rect().size().toSize();
+    if (image_.isNull() || size.isEmpty()) {
+        fitted_ = QPixmap();
+    } else if (size == pixmap_.size()) {
+        fitted_ = pixmap_;
+    } else if (size != fitted_.size()) {
+        fitted_ = QPixmap::fromImage(image_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
 }
 
 bool ImageView::zoomed() const {
@@ -430,15 +452,27 @@ void ImageView::paintEvent(QPaintEvent* /*event*/) {
         painter.drawText(rect(), Qt::AlignCenter, t("image.empty"));
         return;
     }
-    painter.save();
-    painter.setClipRect(rect());
-    painter.drawPixmap(display_rect(), pixmap_, QRectF(pixmap_.rect()));
-    painter.restore();
+    paint_image(painter);
     if (const std::optional<Square> square = current_square(); square && !square->screen.isEmpty()) {
         paint_window(painter, *square);
     }
     paint_badge(painter);
     paint_mode_hint(painter);
+}
+
+void ImageView::paint_image(QPainter& painter) const {
+    const QRectF shown = display_rect();
+    if (!zoomed() && !fitted_.isNull()) {
+        // Within half a pixel of the fit rectangle, which keeps the copy free of resampling.
+        painter.drawPixmap(shown.topLeft().toPoint(), fitted_);
+        return;
+    }
+    // Antialiased edges would send every pixel of the scaled image through the rasteriser; the
+    // image's edges lie outside the view or on whole pixels closely enough.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.drawPixmap(shown, pixmap_, QRectF(pixmap_.rect()));
+    painter.restore();
 }
 
 void ImageView::paint_window(QPainter& painter, const Square& square) const {

@@ -85,6 +85,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     enum class Handle { None, Move, TopLeft, TopRight, BottomLeft, BottomRight };
@@ -95,6 +96,7 @@ private:
         int live_size = 0;
     };
 
+    void prepare_fitted();
     bool zoomed() const;
     bool has_image() const;
     void zoom_at(double factor, QPointF anchor);
@@ -103,12 +105,17 @@ private:
     Rect window_from_handle(QPoint position) const;
     int drawn_size(QPoint end) const;
     std::optional<Square> current_square() const;
+    void paint_image(QPainter& painter) const;
     void paint_window(QPainter& painter, const Square& square) const;
     void paint_badge(QPainter& painter) const;
     void paint_mode_hint(QPainter& painter) const;
 
     Plane preview_; // kept only to know when set_image hands the same image again
+    QImage image_;
     QPixmap pixmap_;
+    // The image scaled once to the fit rectangle: at zoom 1 painting is a plain copy, and shrinking
+    // by averaging shows fine detail without the aliasing of sampling.
+    QPixmap fitted_;
     QSize native_size_;
     QString name_;
     std::optional<Rect> rect_;

@@ -340,6 +340,28 @@ TEST_F(ImageViewTest, WithoutImagePressesAndMappingsFindNothing) {
     EXPECT_EQ(view.screen_to_image(QPointF(100, 100)), QPointF(0.0, 0.0));
 }
 
+TEST_F(ImageViewTest, PaintsTheImageHandedOverLast) {
+    // Constant planes are not stretched: 0.2 shows as grey 51 and 0.8 as grey 204.
+    const auto grey_at_centre = [&] {
+        QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+        view.render(&frame);
+        return qGray(frame.pixel(view.fit_rect().center().toPoint() + QPoint(0, 60)));
+    };
+    const auto constant = [](double level) {
+        return test::plane_from(400, 360, test::ramp(level, 0.0, 0.0));
+    };
+    // Sizes where the preview is scaled to fit, so that the view keeps a fitted copy.
+    view.resize(600, 400);
+    view.set_image(constant(0.2), NATIVE);
+    EXPECT_EQ(grey_at_centre(), 51);
+    view.set_image(constant(0.8), NATIVE);
+    EXPECT_EQ(grey_at_centre(), 204);
+    view.resize(700, 450);
+    EXPECT_EQ(grey_at_centre(), 204);
+    zoom_in(8);
+    EXPECT_EQ(grey_at_centre(), 204);
+}
+
 TEST(ArrayToImage, GivesGreyBytesWithColumnsAsWidth) {
     const Plane plane = Plane::from_values(3, 2, {0.0F, 0.25F, 0.5F, 0.75F, 1.0F, 1.0F});
     const QImage image = array_to_image(plane);
