@@ -462,7 +462,7 @@ void ImageView::paintEvent(QPaintEvent* /*event*/) {
 
 void ImageView::paint_image(QPainter& painter) const {
     const QRectF shown = display_rect();
-    if (!zoomed() && !fitted_.isNull()) {
+    if (!zoomed() && !fitted_.isNull() && fitted_.size() == shown.size().toSize()) {
         // Within half a pixel of the fit rectangle, which keeps the copy free of resampling.
         painter.drawPixmap(shown.topLeft().toPoint(), fitted_);
         return;
