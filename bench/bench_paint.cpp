@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+// Painting must keep up with the pointer while the user zooms, pans and drags: one frame of a view
+// as the main window shows it (1100 × 500 px) is expected to take under 5 ms, as a median over
+// repetitions, after a first paint has warmed the caches up. Each view is one BENCHMARK function
+// built on the shared paint_frames().
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QImage>
+#include <QPointF>
+#include <QSize>
+#include <QWheelEvent>
+
+#include <benchmark/benchmark.h>
+
+#include "analysis/core/image.h"
+#include "synthetic.h"
+#include "ui/imageview.h"
+
+namespace keenstack {
+namespace {
+
+constexpr QSize VIEW_SIZE(1100, 500);
+constexpr double TARGET_MS = 5.0;
+constexpr int REPETITIONS = 10;
+
+/// Times one paint of `widget` per iteration into an image of the widget's size, as a backing
+/// store would receive it. The first paint, untimed, warms glyph and pixmap caches up.
+void paint_frames(benchmark::State& state, QWidget& widget) {
+    widget.resize(VIEW_SIZE);
+    QImage target(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    widget.render(&target);
+    for (auto _ : state) {
+        widget.render(&target);
+        benchmark::DoNotOptimize(target.constBits());
+        benchmark::ClobberMemory();
+    }
+}
+
+// A Moon- or Sun-like 1400 px preview (the largest the loader makes) of a 2800 × 2000 image, with
+// a shared window of 512 px, zoomed as a user would: with the pointer on the window's centre.
+void show_image(ui::ImageView& view, double zoom) {
+    static const Plane preview = test::textured_scene(1400, 1000, 11);
+    const Rect window{1500, 760, 512};
+    view.resize(VIEW_SIZE);
+    view.set_image(preview, QSize(2800, 2000), QStringLiteral("bench.tif"));
+    view.set_rect(window, ui::WindowMode::Shared);
+    const QPointF centre =
+        view.image_to_screen(QPointF(window.x + window.size / 2.0, window.y + window.size / 2.0));
+    // One notch of 120 zooms by 1.18.
+    const int angle = static_cast<int>(std::lround(120.0 * std::log(zoom) / std::log(1.18)));
+    QWheelEvent wheel(centre, centre, {}, {0, angle}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+}
+
+void BM_ImageViewZoom1(benchmark::State& state) {
+    ui::ImageView view;
+    show_image(view, 1.0);
+    paint_frames(state, view);
+}
+BENCHMARK(BM_ImageViewZoom1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(REPETITIONS)
+    ->MeasureProcessCPUTime();
+
+void BM_ImageViewZoom4(benchmark::State& state) {
+    ui::ImageView view;
+    show_image(view, 4.0);
+    paint_frames(state, view);
+}
+BENCHMARK(BM_ImageViewZoom4)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(REPETITIONS)
+    ->MeasureProcessCPUTime();
+
+/// Console output plus, at the end, each benchmark's median judged against the target. The CPU
+/// time is the whole process's: Qt hands large fills to its thread pool, so on a busy machine the
+/// wall time also holds the wait for those threads.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                medians_[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void print_verdicts() const {
+        for (const auto& [name, median] : medians_) {
+            std::printf("%s: median %.2f ms per frame, %.2f ms CPU (target under %.0f ms): %s\n",
+                        name.c_str(), median.wall_ms, median.cpu_ms, TARGET_MS,
+                        median.wall_ms < TARGET_MS ? "met" : "missed");
+        }
+    }
+
+private:
+    struct Median {
+        double wall_ms = 0.0;
+        double cpu_ms = 0.0;
+    };
+    std::map<std::string, Median> medians_;
+};
+
+} // namespace
+} // namespace keenstack
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    benchmark::Initialize(&argc, argv);
+    const QApplication app(argc, argv);
+    keenstack::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_verdicts();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,458 @@
+// SPDX-License-Identifier: MIT
+#include "ui/imageview.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include "analysis/core/display.h"
+#include "i18n/i18n.h"
+#include "support/qstring_print.h"
+#include "support/synthetic.h"
+#include "ui/theme.h"
+#include "widget_testing.h"
+
+namespace keenstack {
+
+inline void PrintTo(const Rect& rect, std::ostream* out) {
+    *out << "Rect{" << rect.x << ", " << rect.y << ", " << rect.size << "}";
+}
+
+namespace ui {
+namespace {
+
+using keenstack::testing::LanguageScope;
+using keenstack::testing::save_screenshot;
+
+// The view is 432 × 392, so the 400 × 360 preview fits the area inside the 16 px border exactly:
+// it lies at (16, 16) at scale 1, and one screen pixel is 1.5 pixels of the 600 × 540 image.
+constexpr QSize VIEW_SIZE(432, 392);
+constexpr QSize NATIVE(600, 540);
+constexpr QPoint FIT_CENTRE(216, 196);
+
+Plane preview(double level = 0.5) {
+    return test::plane_from(400, 360, test::ramp(level, 0.001, 0.0));
+}
+
+void send_move(QWidget& widget, QPoint position, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QMouseEvent event(QEvent::MouseMove, QPointF(position), QPointF(widget.mapToGlobal(position)),
+                      Qt::NoButton, buttons, modifiers);
+    QApplication::sendEvent(&widget, &event);
+}
+
+void send_wheel(QWidget& widget, QPoint position, QPoint angle_delta, QPoint pixel_delta = {}) {
+    QWheelEvent event(QPointF(position), QPointF(widget.mapToGlobal(position)), pixel_delta, angle_delta,
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &event);
+}
+
+void drag(QWidget& widget, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton,
+          Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::mousePress(&widget, button, modifiers, from);
+    send_move(widget, to, button, modifiers);
+    QTest::mouseRelease(&widget, button, modifiers, to);
+}
+
+class ImageViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view.resize(VIEW_SIZE);
+        view.show();
+        view.set_image(preview(), NATIVE, QStringLiteral("stack.tif"));
+    }
+
+    std::optional<Rect> drawn_after(const std::function<void()>& action) {
+        QSignalSpy spy(&view, &ImageView::rect_drawn);
+        action();
+        if (spy.count() == 0) {
+            return std::nullopt;
+        }
+        EXPECT_EQ(spy.count(), 1);
+        return spy.takeLast().at(0).value<Rect>();
+    }
+
+    void zoom_in(int notches, QPoint at = FIT_CENTRE) {
+        for (int i = 0; i < notches; ++i) {
+            send_wheel(view, at, {0, 120});
+        }
+    }
+
+    ImageView view;
+};
+
+TEST_F(ImageViewTest, DrawingEmitsTheSquareOfTheLargerImageExtent) {
+    struct Case {
+        const char* what;
+        QPoint from, to;
+        std::optional<Rect> expected;
+    };
+    const Case cases[] = {
+        // 100 × 40 screen pixels are 150 × 60 image pixels; the square is centred on the box.
+        {"100 x 40", {100, 100}, {200, 140}, Rect{126, 81, 150}},
+        {"dragged backwards", {200, 140}, {100, 100}, Rect{126, 81, 150}},
+        // Centred at y 13.5 the square would start at −61: it is shifted into the image.
+        {"over the top edge", {20, 20}, {120, 30}, Rect{6, 0, 150}},
+        {"past the image", {20, 20}, {516, 476}, Rect{6, 0, 540}},
+        {"63 image pixels", {100, 100}, {142, 110}, std::nullopt},
+        {"64.5 image pixels", {100, 100}, {143, 110}, Rect{126, 101, 64}},
+        {"started in the border", {8, 200}, {300, 300}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(drawn_after([&] { drag(view, c.from, c.to); }), c.expected) << c.what;
+    }
+}
+
+TEST_F(ImageViewTest, LabelTellsTheSizeWhileDrawingAndTheMinimumBelowIt) {
+    struct Case {
+        QPoint to;
+        const char* label;
+    };
+    const Case cases[] = {
+        {{142, 110}, "63 PX — MINDESTENS 64 PX"},
+        {{200, 140}, "150 × 150 PX"},
+    };
+    for (const Case& c : cases) {
+        QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, {100, 100});
+        send_move(view, c.to, Qt::LeftButton);
+        EXPECT_EQ(view.size_label(), QString::fromUtf8(c.label));
+        QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, c.to);
+    }
+    view.set_rect(Rect{150, 150, 150});
+    EXPECT_EQ(view.size_label(), QString::fromUtf8("AUSWERTEFENSTER · 150 PX"));
+}
+
+TEST_F(ImageViewTest, CornersResizeAroundTheOppositeCornerAndTheInsideMoves) {
+    struct Case {
+        const char* what;
+        Rect window;
+        QPoint from, to;
+        std::optional<Rect> expected;
+    };
+    // The window (150, 150, 150) lies on screen from (116, 116) to (216, 216).
+    const Rect w{150, 150, 150};
+    const Case cases[] = {
+        {"bottom-right grows", w, {216, 216}, {236, 226}, Rect{150, 150, 180}},
+        {"bottom-right stops at 64", w, {216, 216}, {136, 146}, Rect{150, 150, 64}},
+        {"top-right grows", w, {216, 116}, {236, 106}, Rect{150, 120, 180}},
+        {"bottom-left grows", w, {116, 216}, {106, 256}, Rect{90, 150, 210}},
+        {"top-left grabbed 11 px off", w, {105, 105}, {95, 95}, Rect{135, 135, 165}},
+        // 9 px beyond the left edge: x ends at 0 and the right edge moves 9 px out.
+        {"top-left past the edge", w, {116, 116}, {10, 116}, Rect{0, 0, 309}},
+        {"moved past the right edge", w, {166, 166}, {466, 166}, Rect{450, 150, 150}},
+        {"moved past the top edge", w, {166, 166}, {166, -34}, Rect{150, 0, 150}},
+        {"clicked without moving", w, {166, 166}, {166, 166}, std::nullopt},
+        // The handle reaches 12 px beyond the image here, but a press there is ignored.
+        {"handle outside the image", Rect{0, 0, 150}, {6, 6}, {60, 60}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        view.set_rect(c.window);
+        EXPECT_EQ(drawn_after([&] { drag(view, c.from, c.to); }), c.expected) << c.what;
+    }
+}
+
+TEST_F(ImageViewTest, LabelFollowsTheLiveWindowWhileResizing) {
+    view.set_rect(Rect{150, 150, 150});
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, {216, 216});
+    send_move(view, {236, 226}, Qt::LeftButton);
+    EXPECT_EQ(view.size_label(), QString::fromUtf8("180 × 180 PX"));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, {236, 226});
+}
+
+TEST_F(ImageViewTest, CursorShowsWhatAPressWouldGrab) {
+    struct Case {
+        QPoint at;
+        Qt::CursorShape shape;
+    };
+    const Case cases[] = {
+        {{50, 300}, Qt::CrossCursor},      {{166, 166}, Qt::SizeAllCursor},
+        {{116, 116}, Qt::SizeFDiagCursor}, {{216, 216}, Qt::SizeFDiagCursor},
+        {{216, 116}, Qt::SizeBDiagCursor}, {{116, 216}, Qt::SizeBDiagCursor},
+        {{128, 128}, Qt::SizeFDiagCursor}, {{129, 129}, Qt::SizeAllCursor},
+        {{300, 300}, Qt::CrossCursor},
+    };
+    view.set_rect(Rect{150, 150, 150});
+    for (const Case& c : cases) {
+        send_move(view, c.at, Qt::NoButton);
+        EXPECT_EQ(view.cursor().shape(), c.shape) << c.at.x() << ", " << c.at.y();
+    }
+}
+
+TEST_F(ImageViewTest, WheelZoomsByNotchesWithinOneToTwelve) {
+    QSignalSpy spy(&view, &ImageView::zoom_changed);
+    zoom_in(3, {100, 120});
+    EXPECT_NEAR(view.zoom_level(), 1.643032, 1e-6);
+    ASSERT_EQ(spy.count(), 3);
+    EXPECT_EQ(spy.last().at(0).toDouble(), view.zoom_level());
+
+    // 1739 / 120 notches give 1.18^14.49 ≈ 11.0; one more would give 12.98.
+    send_wheel(view, FIT_CENTRE, {0, 1739 - 360});
+    EXPECT_NEAR(view.zoom_level(), 11.0, 0.01);
+    zoom_in(1);
+    EXPECT_EQ(view.zoom_level(), ImageView::MAX_ZOOM);
+    zoom_in(1);
+    EXPECT_EQ(view.zoom_level(), ImageView::MAX_ZOOM);
+    EXPECT_EQ(spy.count(), 6); // a step the limit swallows still reports
+
+    send_wheel(view, {60, 80}, {0, -120 * 20});
+    EXPECT_EQ(view.zoom_level(), 1.0);
+    EXPECT_EQ(view.pan(), QPointF(0.0, 0.0));
+    EXPECT_EQ(view.display_rect(), view.fit_rect());
+}
+
+TEST_F(ImageViewTest, WheelKeepsTheImagePointUnderThePointer) {
+    const QPoint at(100, 120);
+    const QPointF before = view.screen_to_image(at);
+    zoom_in(3, at);
+    const QPointF after = view.screen_to_image(at);
+    EXPECT_NEAR(after.x(), before.x(), 1e-9);
+    EXPECT_NEAR(after.y(), before.y(), 1e-9);
+}
+
+TEST_F(ImageViewTest, WheelStepsComeFromAngleOrElsePixels) {
+    struct Case {
+        const char* what;
+        QPoint angle, pixels;
+        double zoom;
+    };
+    const Case cases[] = {
+        {"one notch", {0, 120}, {0, 0}, 1.18},
+        {"half a notch", {0, 60}, {0, 0}, std::sqrt(1.18)},
+        {"50 pixels without angle", {0, 0}, {0, 50}, 1.18},
+        {"angle wins over pixels", {0, 120}, {0, 500}, 1.18},
+        {"sideways only", {120, 0}, {0, 0}, 1.0},
+    };
+    for (const Case& c : cases) {
+        view.reset_view();
+        send_wheel(view, FIT_CENTRE, c.angle, c.pixels);
+        EXPECT_DOUBLE_EQ(view.zoom_level(), c.zoom) << c.what;
+    }
+}
+
+TEST_F(ImageViewTest, WheelWithoutImageIsSwallowedAndChangesNothing) {
+    ImageView empty;
+    empty.resize(VIEW_SIZE);
+    QSignalSpy spy(&empty, &ImageView::zoom_changed);
+    QWheelEvent event(QPointF{FIT_CENTRE}, QPointF{FIT_CENTRE}, {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    event.ignore();
+    QApplication::sendEvent(&empty, &event);
+    EXPECT_TRUE(event.isAccepted());
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(empty.zoom_level(), 1.0);
+}
+
+TEST_F(ImageViewTest, PanningNeedsZoomAndStopsAThirdBeyondTheEdge) {
+    struct Case {
+        const char* what;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        QPoint by;
+    };
+    const Case cases[] = {
+        {"middle button", Qt::MiddleButton, Qt::NoModifier, {1000, 0}},
+        {"Alt with the left button", Qt::LeftButton, Qt::AltModifier, {-1000, -1000}},
+        {"Meta with the right button", Qt::RightButton, Qt::MetaModifier, {0, 1000}},
+    };
+    for (const Case& c : cases) {
+        view.reset_view();
+        zoom_in(3);
+        const double zoom = view.zoom_level();
+        const double limit_x = 400.0 * (zoom - 1.0) / 2.0 + 400.0 / 3.0;
+        const double limit_y = 360.0 * (zoom - 1.0) / 2.0 + 360.0 / 3.0;
+        const QPointF expected(std::clamp(static_cast<double>(c.by.x()), -limit_x, limit_x),
+                               std::clamp(static_cast<double>(c.by.y()), -limit_y, limit_y));
+        const std::optional<Rect> drawn = drawn_after([&] {
+            QTest::mousePress(&view, c.button, c.modifiers, FIT_CENTRE);
+            EXPECT_EQ(view.cursor().shape(), Qt::ClosedHandCursor) << c.what;
+            send_move(view, FIT_CENTRE + c.by, c.button, c.modifiers);
+            QTest::mouseRelease(&view, c.button, c.modifiers, FIT_CENTRE + c.by);
+        });
+        EXPECT_EQ(drawn, std::nullopt) << c.what;
+        EXPECT_NEAR(view.pan().x(), expected.x(), 1e-9) << c.what;
+        EXPECT_NEAR(view.pan().y(), expected.y(), 1e-9) << c.what;
+        EXPECT_EQ(view.zoom_level(), zoom) << c.what;
+        EXPECT_EQ(view.cursor().shape(), Qt::CrossCursor) << c.what;
+    }
+}
+
+TEST_F(ImageViewTest, AtZoomOneAMiddleDragDoesNothingAndAltLeftDraws) {
+    EXPECT_EQ(drawn_after([&] { drag(view, {100, 100}, {200, 140}, Qt::MiddleButton); }), std::nullopt);
+    EXPECT_EQ(view.pan(), QPointF(0.0, 0.0));
+    EXPECT_EQ(drawn_after([&] {
+                  drag(view, {100, 100}, {200, 140}, Qt::LeftButton, Qt::AltModifier);
+              }),
+              (Rect{126, 81, 150}));
+}
+
+TEST_F(ImageViewTest, DoubleClickShowsTheWholeImageAgain) {
+    zoom_in(4, {100, 100});
+    ASSERT_GT(view.zoom_level(), 1.0);
+    QSignalSpy spy(&view, &ImageView::zoom_changed);
+    QTest::mouseDClick(&view, Qt::RightButton, Qt::NoModifier, {300, 300});
+    QTest::mouseRelease(&view, Qt::RightButton, Qt::NoModifier, {300, 300});
+    EXPECT_EQ(view.zoom_level(), 1.0);
+    EXPECT_EQ(view.pan(), QPointF(0.0, 0.0));
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toDouble(), 1.0);
+}
+
+TEST_F(ImageViewTest, ZoomSurvivesAnotherVersionOfTheSameSizeOnly) {
+    zoom_in(3, {100, 100});
+    const double zoom = view.zoom_level();
+    const QPointF pan = view.pan();
+
+    view.set_image(preview(0.3), NATIVE, QStringLiteral("other.tif"));
+    EXPECT_EQ(view.zoom_level(), zoom);
+    EXPECT_EQ(view.pan(), pan);
+    EXPECT_EQ(view.image_name(), "other.tif");
+
+    view.set_rect(Rect{10, 10, 100});
+    view.clear();
+    EXPECT_EQ(view.zoom_level(), zoom);
+    EXPECT_EQ(view.window(), std::nullopt);
+    EXPECT_TRUE(view.fit_rect().isEmpty());
+
+    view.set_image(preview(), QSize(800, 720));
+    EXPECT_EQ(view.zoom_level(), 1.0);
+    EXPECT_EQ(view.pan(), QPointF(0.0, 0.0));
+}
+
+TEST_F(ImageViewTest, WithoutImagePressesAndMappingsFindNothing) {
+    view.clear();
+    view.set_rect(Rect{150, 150, 150});
+    EXPECT_EQ(drawn_after([&] { drag(view, {166, 166}, {300, 300}); }), std::nullopt);
+    EXPECT_EQ(view.image_to_screen(Rect{150, 150, 150}), QRectF());
+    EXPECT_EQ(view.screen_to_image(QPointF(100, 100)), QPointF(0.0, 0.0));
+}
+
+TEST_F(ImageViewTest, PaintsTheImageHandedOverLast) {
+    // Constant planes are not stretched: 0.2 shows as grey 51 and 0.8 as grey 204.
+    const auto grey_at_centre = [&] {
+        QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+        view.render(&frame);
+        return qGray(frame.pixel(view.fit_rect().center().toPoint() + QPoint(0, 60)));
+    };
+    const auto constant = [](double level) {
+        return test::plane_from(400, 360, test::ramp(level, 0.0, 0.0));
+    };
+    // Sizes where the preview is scaled to fit, so that the view keeps a fitted copy.
+    view.resize(600, 400);
+    view.set_image(constant(0.2), NATIVE);
+    EXPECT_EQ(grey_at_centre(), 51);
+    view.set_image(constant(0.8), NATIVE);
+    EXPECT_EQ(grey_at_centre(), 204);
+    view.resize(700, 450);
+    EXPECT_EQ(grey_at_centre(), 204);
+    zoom_in(8);
+    EXPECT_EQ(grey_at_centre(), 204);
+}
+
+TEST(ArrayToImage, GivesGreyBytesWithColumnsAsWidth) {
+    const Plane plane = Plane::from_values(3, 2, {0.0F, 0.25F, 0.5F, 0.75F, 1.0F, 1.0F});
+    const QImage image = array_to_image(plane);
+    ASSERT_EQ(image.format(), QImage::Format_Grayscale8);
+    ASSERT_EQ(image.size(), QSize(3, 2));
+    const std::vector<std::uint8_t> expected = display_stretch(plane).bytes;
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(image.constScanLine(y)[x], expected[static_cast<std::size_t>(y * 3 + x)])
+                << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(image.pixelColor(1, 1).red(), 255);
+    EXPECT_TRUE(array_to_image(std::nullopt).isNull());
+    EXPECT_TRUE(array_to_image(Plane{}).isNull());
+    EXPECT_TRUE(array_to_pixmap(std::nullopt).isNull());
+    EXPECT_EQ(array_to_pixmap(plane).size(), QSize(3, 2));
+}
+
+// A moon-like preview: a textured disc with a few craters, limb darkening and a dark sky.
+Plane moon_preview(int width, int height) {
+    const Plane texture = test::textured_scene(width, height, 7);
+    struct Crater {
+        double x, y, r;
+    };
+    const Crater craters[] = {
+        {0.42, 0.38, 0.07}, {0.61, 0.57, 0.11}, {0.50, 0.72, 0.04}, {0.36, 0.60, 0.05}, {0.66, 0.33, 0.03}};
+    const double cx = width * 0.52;
+    const double cy = height * 0.5;
+    const double radius = height * 0.44;
+    return test::plane_from(width, height, [&](int x, int y) {
+        const double d = std::hypot(x - cx, y - cy) / radius;
+        if (d >= 1.0) {
+            return 0.03 + 0.1 * (texture(x, y) - 0.5);
+        }
+        double value = 0.25 + 1.2 * (texture(x, y) - 0.3) * std::pow(1.0 - d * d, 0.25);
+        for (const Crater& c : craters) {
+            const double r = c.r * height;
+            const double e = std::hypot(x - c.x * width, y - c.y * height) / r;
+            value += e < 1.0 ? -0.25 * (1.0 - e * e) : 0.0;
+            value += 0.15 * std::exp(-std::pow((e - 1.0) / 0.08, 2.0));
+        }
+        return value;
+    });
+}
+
+// The view paints translucently over the card; the host gives it the window's dark ground.
+class Host : public QWidget {
+public:
+    Host() {
+        setAutoFillBackground(true);
+        QPalette ground = palette();
+        ground.setColor(QPalette::Window, qcolor(C.BG_0));
+        setPalette(ground);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+        resize(1100, 500);
+    }
+    ImageView* view = new ImageView;
+};
+
+TEST(ImageViewScreenshot, WindowAtZoomOneAndFourAndWhileDrawing) {
+    const Plane moon = moon_preview(1400, 1000);
+    for (const char* code : {"de", "en"}) {
+        const LanguageScope language{QString::fromLatin1(code)};
+        Host host;
+        ImageView& view = *host.view;
+        view.set_image(moon, QSize(2800, 2000), QStringLiteral("moon.tif"));
+        view.set_rect(Rect{1500, 760, 512}, WindowMode::Shared);
+        save_screenshot(host, QStringLiteral("imageview_zoom1_") + code);
+
+        // 1.18^8.375 ≈ 4.0, at the window's centre.
+        const QPoint centre = view.image_to_screen(QPointF(1756, 1016)).toPoint();
+        send_wheel(view, centre, {0, 1005});
+        EXPECT_NEAR(view.zoom_level(), 4.0, 0.001);
+        view.set_rect(Rect{1500, 760, 512}, WindowMode::Single);
+        save_screenshot(host, QStringLiteral("imageview_zoom4_") + code);
+
+        // Drawing a new window that is still below the minimum.
+        view.reset_view();
+        QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, {420, 300});
+        send_move(view, {430, 307}, Qt::LeftButton);
+        save_screenshot(host, QStringLiteral("imageview_drawing_") + code);
+        QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, {430, 307});
+
+        Host empty;
+        save_screenshot(empty, QStringLiteral("imageview_empty_") + code);
+    }
+}
+
+} // namespace
+} // namespace ui
+} // namespace keenstack
