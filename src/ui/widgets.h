@@ -168,4 +168,116 @@ private:
     QColor color_;
 };
 
+/// Where the user drops or chooses the TIFF files: large while empty, a slim status bar once loaded.
+/// The main window accepts the drops and only tells the zone to show its hover look.
+class DropZone : public QFrame {
+    Q_OBJECT
+
+public:
+    /// A null logo leaves the logo out.
+    explicit DropZone(const QPixmap& logo = QPixmap(), QWidget* parent = nullptr);
+
+    /// 0 brings back the empty state; otherwise the slim bar shows the count and `detail`.
+    void set_loaded(int count, const QString& detail);
+    /// The look while files are dragged over the window.
+    void set_hover(bool hover);
+
+    bool is_empty() const { return empty_; }
+    bool hover() const { return hover_; }
+    QWidget* empty_box() const { return empty_box_; }
+    QWidget* slim_box() const { return slim_box_; }
+    QLabel* count_label() const { return count_label_; }
+    QLabel* detail_label() const { return detail_label_; }
+
+signals:
+    void files_chosen();
+    void add_more();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool hover_ = false;
+    bool empty_ = true;
+    QWidget* empty_box_;
+    QWidget* slim_box_;
+    QLabel* count_label_;
+    QLabel* detail_label_;
+};
+
+/// The run's overall winner with its thumbnail, reason and points; or the state without comparison.
+class WinnerBox : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit WinnerBox(QWidget* parent = nullptr);
+
+    /// `score` is shown as a whole number (ties to even); a null thumbnail keeps the previous one.
+    void set_winner(const QString& name, const QString& reason, double score, const QPixmap& thumbnail = {},
+                    int count = 0, const QString& absolute = {});
+    /// One image, or no valid score: no number, since there is nothing to compare with.
+    void set_single(const QString& name, const QPixmap& thumbnail = {}, const QString& absolute = {});
+
+    QLabel* thumbnail_label() const { return thumbnail_; }
+    QLabel* kicker_label() const { return kicker_; }
+    QLabel* name_label() const { return name_; }
+    QLabel* reason_label() const { return reason_; }
+    QLabel* score_label() const { return score_; }
+    QLabel* caption_label() const { return caption_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void set_score(const QString& text, const char* color);
+    void set_thumbnail(const QPixmap& thumbnail);
+
+    QLabel* thumbnail_;
+    QLabel* kicker_;
+    QLabel* name_;
+    QLabel* reason_;
+    QLabel* score_;
+    QLabel* caption_;
+};
+
+/// The measured crop of the selected image, always at the same place beside the image view.
+class LoupePanel : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit LoupePanel(QWidget* parent = nullptr);
+
+    /// A null pixmap keeps the previous one; a long name is shortened in its middle.
+    void set_content(const QPixmap& pixmap, const QString& name, const QString& text);
+
+    QLabel* image_label() const { return image_; }
+    QLabel* name_label() const { return name_; }
+    QLabel* text_label() const { return text_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* image_;
+    QLabel* name_;
+    QLabel* text_;
+};
+
+/// The blue bar that asks for the optics values.
+class CallToAction : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit CallToAction(QWidget* parent = nullptr);
+
+    void set_text(const QString& text);
+    QString text() const { return label_->text(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* label_;
+};
+
 } // namespace keenstack::ui

@@ -7,14 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
 #include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QRadialGradient>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace keenstack::ui {
@@ -342,6 +348,226 @@ TEST(SmallControls, Screenshot) {
         column->addWidget(several);
 
         shoot(*stage, QStringLiteral("small_controls_%1").arg(code));
+    }
+}
+
+// A grey disc with a few craters, standing in for the crop of a lunar image.
+QPixmap crop_picture(int size, int seed) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(QColor(22, 22, 22));
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient light(size * 0.4, size * 0.35, size * 0.8);
+    light.setColorAt(0.0, QColor(215, 215, 210));
+    light.setColorAt(1.0, QColor(70, 70, 68));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(light);
+    painter.drawEllipse(QRectF(-size * 0.2, -size * 0.1, size * 1.3, size * 1.3));
+    painter.setBrush(QColor(60, 60, 58, 120));
+    for (int i = 0; i < 7; ++i) {
+        const double x = std::fmod(37.0 * (i + seed), size);
+        const double y = std::fmod(53.0 * (i + 2 * seed), size);
+        const double r = 4.0 + std::fmod(11.0 * (i + seed), size / 8.0);
+        painter.drawEllipse(QPointF(x, y), r, r);
+    }
+    return pixmap;
+}
+
+QPixmap logo_picture() {
+    QPixmap pixmap(120, 120);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(qcolor(C.BLUE_HI), 6));
+    painter.drawEllipse(QRectF(10, 10, 100, 100));
+    painter.setBrush(qcolor(C.ACCENT_HI));
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QRectF(44, 44, 32, 32));
+    return pixmap;
+}
+
+// The text a rich-text string shows, markup gone.
+QString shown_text(const QString& rich) {
+    QTextDocument document;
+    document.setHtml(rich);
+    return document.toPlainText();
+}
+
+TEST(DropZone, SetLoadedSwitchesBetweenTheLargeAndTheSlimState) {
+    DropZone zone;
+    zone.set_loaded(2, "2048 × 2048 px");
+    EXPECT_FALSE(zone.is_empty());
+    EXPECT_TRUE(zone.empty_box()->isHidden());
+    EXPECT_FALSE(zone.slim_box()->isHidden());
+    EXPECT_EQ(zone.count_label()->text(), t("drop.loaded", {{"count", 2}}));
+    EXPECT_EQ(zone.detail_label()->text(), "2048 × 2048 px");
+    EXPECT_EQ(zone.sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+
+    zone.set_loaded(1, "one");
+    EXPECT_EQ(zone.count_label()->text(), t("drop.loaded_one"));
+
+    zone.set_loaded(0, "ignored");
+    EXPECT_TRUE(zone.is_empty());
+    EXPECT_FALSE(zone.empty_box()->isHidden());
+    EXPECT_TRUE(zone.slim_box()->isHidden());
+    EXPECT_EQ(zone.count_label()->text(), t("drop.loaded_one"));
+    EXPECT_EQ(zone.detail_label()->text(), "one");
+    EXPECT_EQ(zone.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
+}
+
+TEST(DropZone, ButtonsAskForFiles) {
+    DropZone zone;
+    zone.show();
+    const QSignalSpy chosen(&zone, &DropZone::files_chosen);
+    const QSignalSpy more(&zone, &DropZone::add_more);
+    auto* choose = zone.empty_box()->findChild<QPushButton*>();
+    ASSERT_NE(choose, nullptr);
+    QTest::mouseClick(choose, Qt::LeftButton);
+    EXPECT_EQ(chosen.count(), 1);
+
+    zone.set_loaded(3, {});
+    auto* add = zone.slim_box()->findChild<QPushButton*>();
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(more.count(), 1);
+    EXPECT_EQ(chosen.count(), 1);
+}
+
+TEST(DropZone, EmptyStateStartsWithTheLogoOnlyWhenThereIsOne) {
+    const auto first_label = [](const DropZone& zone) {
+        return qobject_cast<QLabel*>(zone.empty_box()->layout()->itemAt(0)->widget());
+    };
+    const DropZone without;
+    EXPECT_EQ(first_label(without)->objectName(), "H1");
+    const DropZone null_logo{QPixmap()};
+    EXPECT_EQ(first_label(null_logo)->objectName(), "H1");
+
+    const DropZone with{logo_picture()};
+    const QLabel* logo = first_label(with);
+    EXPECT_EQ(logo->size(), QSize(88, 88));
+    EXPECT_EQ(logo->pixmap().height(), 88);
+}
+
+TEST(WinnerBox, ScoreRoundsTiesToEven) {
+    const std::pair<double, const char*> cases[] = {
+        {99.5, "100"},  {98.5, "98"}, {87.5, "88"},  {86.5, "86"},
+        {100.0, "100"}, {0.5, "0"},   {42.49, "42"}, {12.51, "13"},
+    };
+    WinnerBox box;
+    for (const auto& [score, shown] : cases) {
+        box.set_winner("a", "Schärfe", score);
+        EXPECT_EQ(box.score_label()->text(), shown) << score;
+    }
+}
+
+TEST(WinnerBox, CaptionCountsTheImagesOfTheRun) {
+    WinnerBox box;
+    box.set_winner("a", "Schärfe", 100.0, {}, 1);
+    EXPECT_EQ(box.caption_label()->text(), t("winner.caption_single"));
+    box.set_winner("a", "Schärfe", 100.0, {}, 3);
+    EXPECT_EQ(box.caption_label()->text(), t("winner.caption", {{"count", 3}}));
+    box.set_winner("a", "<b>Schärfe</b>", 100.0, {}, 3, "Löst 0,8″ auf.");
+    EXPECT_EQ(box.reason_label()->text(),
+              t("winner.reason", {{"reason", "<b>Schärfe</b>"}}) + "  Löst 0,8″ auf.");
+}
+
+TEST(WinnerBox, SingleAfterWinnerShowsNoNumberAndKeepsTheThumbnail) {
+    const StyledApp styled;
+    WinnerBox box;
+    box.hide();
+    box.set_winner("jupiter_<b>1</b>", "Schärfe", 100.0, crop_picture(64, 1), 2);
+    EXPECT_FALSE(box.isHidden());
+    const qint64 thumbnail = box.thumbnail_label()->pixmap().cacheKey();
+
+    box.set_single("jupiter_<b>1</b>");
+    box.ensurePolished();
+    box.score_label()->ensurePolished();
+    EXPECT_EQ(box.score_label()->text(), "—");
+    EXPECT_EQ(box.score_label()->palette().color(QPalette::WindowText).name(), C.TX_3);
+    EXPECT_EQ(box.caption_label()->text(), t("winner.no_compare"));
+    EXPECT_EQ(box.kicker_label()->text(), t("winner.single_kicker"));
+    EXPECT_EQ(box.reason_label()->text(), t("winner.single_hint"));
+    EXPECT_EQ(box.thumbnail_label()->pixmap().cacheKey(), thumbnail);
+    // A file name is text, never markup.
+    EXPECT_EQ(box.name_label()->text(), "jupiter_<b>1</b>");
+    EXPECT_EQ(box.name_label()->textFormat(), Qt::PlainText);
+
+    box.set_single("b", {}, "Löst 0,8″ auf.");
+    EXPECT_EQ(box.reason_label()->text(), "Löst 0,8″ auf.");
+}
+
+TEST(LoupePanel, LongNameIsShortenedInItsMiddleWithTheWholeNameInTheTooltip) {
+    LoupePanel loupe;
+    const QString name = "2024-05-17_jupiter_<b>_ap120_drizzle15_sharpened_wavelets_final_v3";
+    loupe.set_content(crop_picture(120, 2), name, "Schärfste Version.");
+    const QString shown = loupe.name_label()->text();
+    EXPECT_TRUE(shown.startsWith("2024-05-17")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("final_v3")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(loupe.name_label()->fontMetrics().horizontalAdvance(shown), 196);
+    EXPECT_EQ(loupe.name_label()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(shown_text(loupe.name_label()->toolTip()), name);
+
+    const qint64 picture = loupe.image_label()->pixmap().cacheKey();
+    loupe.set_content(QPixmap(), "kurz", "Text");
+    EXPECT_EQ(loupe.name_label()->text(), "kurz");
+    EXPECT_EQ(loupe.image_label()->pixmap().cacheKey(), picture);
+}
+
+TEST(Panels, Screenshots) {
+    const StyledApp styled;
+    for (const char* code : {"de", "en"}) {
+        const LanguageScope scope(code);
+        const QString suffix = QString::fromLatin1(code);
+        {
+            std::unique_ptr<QWidget> stage(make_stage(1100));
+            auto* zone = new DropZone(logo_picture());
+            stage->layout()->addWidget(zone);
+            shoot(*stage, "dropzone_empty_" + suffix);
+            zone->set_hover(true);
+            shoot(*stage, "dropzone_hover_" + suffix);
+        }
+        {
+            std::unique_ptr<QWidget> stage(make_stage(1100));
+            auto* zone = new DropZone(logo_picture());
+            zone->set_loaded(3, t("drop.detail", {{"width", 2048},
+                                                  {"height", 2048},
+                                                  {"profile", t("header.profile.moon")},
+                                                  {"size", 512},
+                                                  {"mode", t("drop.mode_auto")}}));
+            stage->layout()->addWidget(zone);
+            shoot(*stage, "dropzone_loaded_" + suffix);
+        }
+        {
+            std::unique_ptr<QWidget> stage(make_stage(1100));
+            auto* winner = new WinnerBox;
+            winner->set_winner(
+                "moon_<b>ap240</b>_sharpened", "<b>" + t("header.profile.moon") + "</b>", 99.5,
+                crop_picture(160, 1), 4,
+                t("winner.absolute",
+                  {{"arcsec", num(0.82)}, {"percent", "87"}, {"grade", t("winner.grade_high")}}));
+            auto* single = new WinnerBox;
+            single->set_single("moon_ap240", crop_picture(160, 2), t("winner.optics_missing"));
+            stage->layout()->addWidget(winner);
+            stage->layout()->addWidget(single);
+            shoot(*stage, "winner_" + suffix);
+        }
+        {
+            std::unique_ptr<QWidget> stage(make_stage(300));
+            stage->setFixedHeight(520);
+            auto* loupe = new LoupePanel;
+            loupe->set_content(crop_picture(256, 3), "2024-05-17_moon_ap240_drizzle15_sharpened_final",
+                               t("verdict.oversharp"));
+            stage->layout()->addWidget(loupe);
+            shoot(*stage, "loupe_" + suffix);
+        }
+        {
+            std::unique_ptr<QWidget> stage(make_stage(1100));
+            auto* call = new CallToAction;
+            call->set_text(t("optics.hint"));
+            stage->layout()->addWidget(call);
+            shoot(*stage, "call_to_action_" + suffix);
+        }
     }
 }
 
