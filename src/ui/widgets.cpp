@@ -23,11 +23,9 @@ namespace keenstack::ui {
 namespace {
 
 // Qt's style sheets read only whole pixel sizes and silently drop "9.5px"; such sizes go through the
-// font instead, in points at the screen's resolution.
+// font instead.
 QFont pixel_font(double pixels) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
-    return app_font(pixels * 72.0 / dpi);
+    return app_font(points_for_pixels(pixels));
 }
 
 /// A label in its own look; `style` holds style-sheet declarations.
@@ -52,6 +50,12 @@ QString info_dot_style(const char* color, const char* border) {
 }
 
 } // namespace
+
+double points_for_pixels(double pixels) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
+    return pixels * 72.0 / dpi;
+}
 
 InfoDot::InfoDot(const QString& title, const QString& body, QWidget* parent)
     : QLabel(QStringLiteral("i"), parent) {

@@ -2,6 +2,7 @@
 #include "ui/widgets.h"
 
 #include "i18n/i18n.h"
+#include "styled_testing.h"
 #include "ui/theme.h"
 #include "widget_testing.h"
 
@@ -23,56 +24,18 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+// Test failures show texts as text.
+[[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace keenstack::ui {
 namespace {
 
 using keenstack::testing::LanguageScope;
-using keenstack::testing::save_screenshot;
-
-// The program's look for one test: style sheet and font as the application sets them at start.
-class StyledApp {
-public:
-    StyledApp() : font_(QApplication::font()) {
-        qApp->setStyleSheet(STYLESHEET);
-        QApplication::setFont(app_font(13.0));
-    }
-    ~StyledApp() {
-        qApp->setStyleSheet(QString());
-        QApplication::setFont(font_);
-    }
-    StyledApp(const StyledApp&) = delete;
-    StyledApp& operator=(const StyledApp&) = delete;
-
-private:
-    QFont font_;
-};
-
-// The dark ground the main window paints behind its cards, so screenshots look as in the program.
-QWidget* make_stage(int width) {
-    auto* stage = new QWidget;
-    stage->setObjectName(QStringLiteral("Stage"));
-    stage->setAttribute(Qt::WA_StyledBackground);
-    stage->setStyleSheet(QStringLiteral("QWidget#Stage { background: %1; }").arg(C.BG_0));
-    stage->setFixedWidth(width);
-    auto* column = new QVBoxLayout(stage);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
-    return stage;
-}
-
-// Shown first, as in the program: word-wrapped labels take their height only in a shown layout.
-void shoot(QWidget& widget, const QString& name) {
-    widget.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    if (widget.hasHeightForWidth()) {
-        widget.resize(widget.width(), widget.heightForWidth(widget.width()));
-    }
-    if (QWidget* focused = QApplication::focusWidget()) {
-        focused->clearFocus(); // a focus frame would look like a field marked missing
-    }
-    QCoreApplication::processEvents();
-    save_screenshot(widget, name);
-}
+using keenstack::testing::make_stage;
+using keenstack::testing::shoot;
+using keenstack::testing::StyledApp;
 
 QColor centre_pixel(QWidget& widget) {
     const QImage image = widget.grab().toImage();
