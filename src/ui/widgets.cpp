@@ -22,12 +22,6 @@ namespace keenstack::ui {
 
 namespace {
 
-// Qt's style sheets read only whole pixel sizes and silently drop "9.5px"; such sizes go through the
-// font instead.
-QFont pixel_font(double pixels) {
-    return app_font(points_for_pixels(pixels));
-}
-
 /// A label in its own look; `style` holds style-sheet declarations.
 QLabel* styled_label(const QString& text, const QString& style) {
     auto* label = new QLabel(text);
@@ -35,9 +29,11 @@ QLabel* styled_label(const QString& text, const QString& style) {
     return label;
 }
 
+// Qt's style sheets read only whole pixel sizes and silently drop "9.5px"; such sizes go through the
+// font instead.
 QLabel* styled_label(const QString& text, const QString& style, double pixels) {
     QLabel* label = styled_label(text, style);
-    label->setFont(pixel_font(pixels));
+    label->setFont(app_font(points_for_pixels(pixels)));
     return label;
 }
 
@@ -184,9 +180,10 @@ std::optional<double> NumberField::value() const {
     if (!DECIMAL.match(text).hasMatch()) {
         return std::nullopt;
     }
-    const double number = text.toDouble();
-    // An exponent may overflow to infinity, which is no usable optics value.
-    if (!(number > 0.0) || !std::isfinite(number)) {
+    bool read = false;
+    const double number = text.toDouble(&read);
+    // An exponent out of range ("1e999") gives no usable value either.
+    if (!read || !std::isfinite(number) || number <= 0.0) {
         return std::nullopt;
     }
     return number;
