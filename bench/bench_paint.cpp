@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// Painting must keep up with the pointer while the user zooms, pans and drags: one frame of a view
-// as the main window shows it (1100 × 500 px) is expected to take under 5 ms, as a median over
-// repetitions, after a first paint has warmed the caches up. Each view is one BENCHMARK function
-// built on the shared paint_frames().
+// Painting must keep up with the pointer while the user zooms, pans, drags and hovers: one frame of
+// a view as the main window shows it (1100 × 500 px) is expected to take under 5 ms, as a median
+// over repetitions, after a first paint has warmed the caches up. Each view is one BENCHMARK
+// function built on the shared paint_frames().
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,8 +19,12 @@
 #include <benchmark/benchmark.h>
 
 #include "analysis/core/image.h"
+#include "base/palette.h"
+#include "measured_curves.h"
 #include "synthetic.h"
+#include "ui/chart.h"
 #include "ui/imageview.h"
+#include "ui/theme.h"
 
 namespace keenstack {
 namespace {
@@ -28,13 +33,18 @@ constexpr QSize VIEW_SIZE(1100, 500);
 constexpr double TARGET_MS = 5.0;
 constexpr int REPETITIONS = 10;
 
-/// Times one paint of `widget` per iteration into an image of the widget's size, as a backing
-/// store would receive it. The first paint, untimed, warms glyph and pixmap caches up.
-void paint_frames(benchmark::State& state, QWidget& widget) {
+/// Times one paint of `widget` per iteration into an image of the widget's size on the window's
+/// dark ground, as a backing store would receive it; `before_each` runs before every timed paint.
+/// The first paint, untimed, warms glyph and pixmap caches up.
+void paint_frames(benchmark::State& state, QWidget& widget, const std::function<void()>& before_each = {}) {
     widget.resize(VIEW_SIZE);
     QImage target(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    target.fill(qcolor(C.BG_0));
     widget.render(&target);
     for (auto _ : state) {
+        if (before_each) {
+            before_each();
+        }
         widget.render(&target);
         benchmark::DoNotOptimize(target.constBits());
         benchmark::ClobberMemory();
@@ -76,6 +86,45 @@ BENCHMARK(BM_ImageViewZoom4)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(REPETITIONS)
     ->MeasureProcessCPUTime();
+
+/// Six measured-looking curves, one of them the winner, fully grown, in `mode`.
+void fill_chart(ui::PsdChart& chart, const QString& mode) {
+    chart.resize(VIEW_SIZE);
+    chart.set_mode(mode);
+    const std::vector<Metrics> records = test::six_measured_records();
+    chart.set_data(records, {50, 125}, 150);
+    chart.animation().setCurrentTime(chart.animation().totalDuration());
+}
+
+void BM_ChartSharpness(benchmark::State& state) {
+    ui::PsdChart chart;
+    fill_chart(chart, QStringLiteral("mtf"));
+    paint_frames(state, chart);
+}
+BENCHMARK(BM_ChartSharpness)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(REPETITIONS)
+    ->MeasureProcessCPUTime();
+
+void BM_ChartSpectrum(benchmark::State& state) {
+    ui::PsdChart chart;
+    fill_chart(chart, QStringLiteral("psd"));
+    paint_frames(state, chart);
+}
+BENCHMARK(BM_ChartSpectrum)->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS)->MeasureProcessCPUTime();
+
+// A paint after the emphasis changed (the pointer moved onto another curve) strokes the curves
+// anew: what each frame of the grow animation costs too.
+void BM_ChartNewFocus(benchmark::State& state) {
+    ui::PsdChart chart;
+    fill_chart(chart, QStringLiteral("mtf"));
+    int focus = 0;
+    paint_frames(state, chart, [&] {
+        chart.set_highlight(focus);
+        focus = (focus + 1) % 6;
+    });
+}
+BENCHMARK(BM_ChartNewFocus)->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS)->MeasureProcessCPUTime();
 
 /// Console output plus, at the end, each benchmark's median judged against the target. The CPU
 /// time is the whole process's: Qt hands large fills to its thread pool, so on a busy machine the
