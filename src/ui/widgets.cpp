@@ -5,14 +5,12 @@
 #include "ui/theme.h"
 
 #include <QEnterEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -21,14 +19,6 @@
 namespace keenstack::ui {
 
 namespace {
-
-// Qt's style sheets read only whole pixel sizes and silently drop "9.5px"; such sizes go through the
-// font instead, in points at the screen's resolution.
-QFont pixel_font(double pixels) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
-    return app_font(pixels * 72.0 / dpi);
-}
 
 /// A label in its own look; `style` holds style-sheet declarations.
 QLabel* styled_label(const QString& text, const QString& style) {
