@@ -532,8 +532,10 @@ void DetailPanel::set_content(const QString& verdict, const QList<DetailEntry>& 
     update();
 }
 
-int DetailPanel::open_height() const {
-    // The wrapped verdict is as high as the panel's current width makes it.
+int DetailPanel::open_height() {
+    // New cells take their style-sheet fonts only when polished; the wrapped verdict is as high as
+    // the panel's current width makes it.
+    ensurePolished();
     return hasHeightForWidth() && width() > 0 ? heightForWidth(width()) : sizeHint().height();
 }
 

@@ -228,7 +228,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int open_height() const;
+    int open_height();
 
     bool open_ = false;
     QLabel* verdict_;

@@ -340,6 +340,25 @@ TEST_F(ThreeRows, ClickOnARowSelectsItAndFoldsItsPanel) {
     EXPECT_EQ(selected.count(), 2);
 }
 
+TEST_F(ThreeRows, HoverLightsTheArrowAndDrawsTheBar) {
+    ResultRow& row = *table.row(1);
+    const QImage before = row.grab().toImage();
+    QEnterEvent enter(QPointF(300, 30), QPointF(300, 30), row.mapToGlobal(QPointF(300, 30)));
+    QApplication::sendEvent(&row, &enter);
+    EXPECT_TRUE(row.is_hovered());
+    EXPECT_TRUE(row.arrow_label()->styleSheet().contains(C.BLUE_HI));
+    const QImage hovered = row.grab().toImage();
+    // The 2.5 px bar on the left edge, in light blue for a row that is not the winner's.
+    EXPECT_NE(hovered.pixel(0, 36), before.pixel(0, 36));
+    EXPECT_GT(qBlue(hovered.pixel(0, 36)), qRed(hovered.pixel(0, 36)));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&row, &leave);
+    EXPECT_FALSE(row.is_hovered());
+    EXPECT_TRUE(row.arrow_label()->styleSheet().contains(C.TX_3));
+    EXPECT_EQ(row.grab().toImage(), before);
+}
+
 TEST_F(ThreeRows, RemoveButtonEmitsOnlyRowRemoved) {
     QSignalSpy selected(&table, &ResultTable::row_selected);
     QSignalSpy removed(&table, &ResultTable::row_removed);
@@ -570,6 +589,18 @@ TEST(DetailPanel, FiveEntriesWrapAndOnlyTheFirstLineGetsSeparators) {
         EXPECT_TRUE(line_at(0, c)) << c;
     }
     EXPECT_FALSE(line_at(1, 0));
+}
+
+TEST(DetailPanel, AnOpenPanelFollowsNewContentAtOnce) {
+    DetailPanel panel;
+    panel.resize(1100, 0);
+    panel.set_content(verdict_of(image_a()), detail_entries(2));
+    panel.set_open(true);
+    finish_animation(*panel.animation());
+    const int one_line = panel.maximumHeight();
+    panel.set_content(verdict_of(image_a()), detail_entries(6));
+    EXPECT_GT(panel.maximumHeight(), one_line);
+    EXPECT_EQ(panel.maximumHeight(), panel.heightForWidth(1100));
 }
 
 TEST(DetailPanel, NewContentDeletesTheOldCellsAndShowsLampColours) {
