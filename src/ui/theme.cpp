@@ -49,10 +49,14 @@ QFont app_font(double size, QFont::Weight weight) {
     return app_font(size, weight, QFontDatabase::families());
 }
 
-QFont pixel_font(double pixels, QFont::Weight weight) {
+double points_for_pixels(double pixels) {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
-    return app_font(pixels * 72.0 / dpi, weight);
+    return pixels * 72.0 / dpi;
+}
+
+QFont pixel_font(double pixels, QFont::Weight weight) {
+    return app_font(points_for_pixels(pixels), weight);
 }
 
 namespace {

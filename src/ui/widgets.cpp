@@ -31,7 +31,7 @@ QLabel* styled_label(const QString& text, const QString& style) {
 // font instead.
 QLabel* styled_label(const QString& text, const QString& style, double pixels) {
     QLabel* label = styled_label(text, style);
-    label->setFont(app_font(points_for_pixels(pixels)));
+    label->setFont(pixel_font(pixels));
     return label;
 }
 
@@ -44,12 +44,6 @@ QString info_dot_style(const char* color, const char* border) {
 }
 
 } // namespace
-
-double points_for_pixels(double pixels) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
-    return pixels * 72.0 / dpi;
-}
 
 InfoDot::InfoDot(const QString& title, const QString& body, QWidget* parent)
     : QLabel(QStringLiteral("i"), parent) {

@@ -23,9 +23,6 @@ class QVBoxLayout;
 // The small building blocks of the window. Each shows only what its owner hands it.
 namespace keenstack::ui {
 
-/// A font size in pixels as points at the screen's resolution, for fonts that must be given in points.
-double points_for_pixels(double pixels);
-
 /// Title and body of an explanation behind an InfoDot; both may hold markup.
 struct InfoText {
     QString title;
