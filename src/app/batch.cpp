@@ -5,14 +5,19 @@
 #include <cmath>
 #include <vector>
 
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QSettings>
 
+#include "analysis/presentation.h"
 #include "analysis/profiles.h"
 #include "app/startup.h"
 #include "base/identity.h"
+#include "export/csv.h"
 #include "export/json.h"
+#include "export/report.h"
+#include "export/save.h"
 #include "i18n/i18n.h"
 
 namespace keenstack {
@@ -21,12 +26,15 @@ namespace {
 
 const QString USAGE =
     QStringLiteral("Usage: keenstack [--profile sun|moon|planet] [--pixel UM] [--focal MM] [--aperture MM]\n"
-                   "                 [--window X,Y,SIZE] [--no-align] [--lang de|en] --json OUT FILE...");
+                   "                 [--window X,Y,SIZE] [--no-align] [--lang de|en]\n"
+                   "                 [--json OUT] [--csv OUT] [--html OUT] FILE...\n"
+                   "At least one of --json, --csv and --html is needed.");
 
-const QStringList VALUE_OPTIONS{QStringLiteral("--profile"), QStringLiteral("--pixel"),
-                                QStringLiteral("--focal"),   QStringLiteral("--aperture"),
-                                QStringLiteral("--window"),  QStringLiteral("--lang"),
-                                QStringLiteral("--json")};
+const QStringList VALUE_OPTIONS{
+    QStringLiteral("--profile"),  QStringLiteral("--pixel"),  QStringLiteral("--focal"),
+    QStringLiteral("--aperture"), QStringLiteral("--window"), QStringLiteral("--lang"),
+    QStringLiteral("--json"),     QStringLiteral("--csv"),    QStringLiteral("--html")};
+const QStringList OUTPUT_OPTIONS{QStringLiteral("--json"), QStringLiteral("--csv"), QStringLiteral("--html")};
 
 // A positive optics value as typed into the header fields: a decimal comma is accepted.
 std::optional<double> positive_number(QString text) {
@@ -94,12 +102,40 @@ void print_table(const RunResult& result, QTextStream& out) {
     }
 }
 
+// Why `path` cannot take an output, empty when it can or when no output was asked for there.
+QString output_problem(const QString& path) {
+    if (path.isEmpty()) {
+        return {};
+    }
+    QSaveFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly)) {
+        return probe.errorString();
+    }
+    probe.cancelWriting();
+    return {};
+}
+
+// The report's view of the run: the command line's settings stand for the window's state.
+ReportSettings report_settings(const RunSettings& settings, const RunOutcome& outcome) {
+    ReportSettings report;
+    report.profile_key = get_profile(settings.profile_key).key;
+    report.winner_reason = outcome.result.ranking.winner_reason;
+    report.window_size = outcome.result.shared_rect.size;
+    report.window_is_auto = !settings.shared_rect.has_value();
+    report.pixel_um = settings.pixel_um;
+    report.focal_mm = settings.focal_mm;
+    report.aperture_mm = settings.aperture_mm;
+    report.warnings = outcome.warnings;
+    return report;
+}
+
 } // namespace
 
 bool is_batch_command(const QStringList& arguments) {
     // An output file asks for a run without a window; other arguments alone keep the window,
     // which takes the TIFF files among them and ignores the rest.
-    return arguments.contains(QStringLiteral("--json"));
+    return std::any_of(OUTPUT_OPTIONS.begin(), OUTPUT_OPTIONS.end(),
+                       [&](const QString& option) { return arguments.contains(option); });
 }
 
 std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arguments,
@@ -141,11 +177,13 @@ std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arg
                 return bad;
             }
             options.settings.shared_rect = rect;
-        } else if (arg == QStringLiteral("--json")) {
+        } else if (OUTPUT_OPTIONS.contains(arg)) {
             if (value.isEmpty()) {
                 return bad;
             }
-            options.json_path = value;
+            (arg == QStringLiteral("--json")  ? options.json_path
+             : arg == QStringLiteral("--csv") ? options.csv_path
+                                              : options.html_path) = value;
         } else {
             const std::optional<double> number = positive_number(value);
             if (!number) {
@@ -156,8 +194,8 @@ std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arg
                                                 : options.settings.aperture_mm) = number;
         }
     }
-    if (options.json_path.isEmpty()) {
-        return QStringLiteral("Missing --json OUT");
+    if (options.json_path.isEmpty() && options.csv_path.isEmpty() && options.html_path.isEmpty()) {
+        return QStringLiteral("Missing an output: --json, --csv or --html OUT");
     }
     if (options.settings.paths.isEmpty()) {
         return QStringLiteral("No TIFF files given");
@@ -178,10 +216,17 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     const BatchOptions& options = std::get<BatchOptions>(parsed);
     set_language(options.language.value_or(start_language(stored_text("language"))));
 
-    // Opened before the run, so that an output that cannot be written fails at once, not after it.
-    QSaveFile file(options.json_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        err << "Cannot write " << options.json_path << ": " << file.errorString() << '\n';
+    // Checked before the run, so that an output that cannot be written fails at once, not after it.
+    for (const QString& path : {options.json_path, options.csv_path, options.html_path}) {
+        const QString problem = output_problem(path);
+        if (!problem.isEmpty()) {
+            err << "Cannot write " << path << ": " << problem << '\n';
+            return 1;
+        }
+    }
+    if (!options.html_path.isEmpty() &&
+        !QFileInfo(template_dir() + u'/' + QLatin1String(REPORT_TEMPLATE)).isFile()) {
+        err << "Cannot write " << options.html_path << ": " << REPORT_TEMPLATE << '\n';
         return 1;
     }
     const RunOutcome outcome =
@@ -194,13 +239,41 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
             err.flush();
         });
 
-    const QJsonObject json = run_to_json(outcome, get_profile(options.settings.profile_key).key, language());
-    if (file.write(QJsonDocument(json).toJson()) < 0 || !file.commit()) {
-        err << "Cannot write " << options.json_path << ": " << file.errorString() << '\n';
+    const bool finished = outcome.status == RunOutcome::Status::Finished;
+    const std::vector<Metrics>& metrics = outcome.result.metrics;
+    // Calls `writer` for an output that was asked for; false after telling why it failed.
+    const auto output = [&err](const QString& path, const auto& writer) {
+        if (path.isEmpty()) {
+            return true;
+        }
+        try {
+            writer(path);
+            return true;
+        } catch (const ExportError& error) {
+            err << "Cannot write " << path << ": " << error.message() << '\n';
+            return false;
+        }
+    };
+    const bool json_written = output(options.json_path, [&](const QString& path) {
+        const QJsonObject json =
+            run_to_json(outcome, get_profile(options.settings.profile_key).key, language());
+        save_bytes(path, QJsonDocument(json).toJson());
+    });
+    if (!json_written) {
         return 1;
     }
-    if (outcome.status != RunOutcome::Status::Finished) {
+    // A failed run has no records: only the JSON file, which then names the failure, is written.
+    if (!finished) {
         err << outcome.failure << '\n';
+        return 1;
+    }
+    const bool exported =
+        output(options.csv_path,
+               [&](const QString& path) { write_csv(path, metrics, detail_reference(metrics)); }) &&
+        output(options.html_path, [&](const QString& path) {
+            write_html(path, report_context(metrics, report_settings(options.settings, outcome)));
+        });
+    if (!exported) {
         return 1;
     }
     print_table(outcome.result, out);

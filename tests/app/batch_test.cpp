@@ -16,14 +16,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include "analysis/core/filters.h"
 #include "analysis/core/measures.h"
+#include "analysis/presentation.h"
 #include "analysis/run.h"
 #include "base/identity.h"
+#include "export/csv.h"
+#include "export/report.h"
 #include "i18n/i18n.h"
 #include "qstring_print.h"
 #include "synthetic.h"
@@ -286,6 +290,8 @@ TEST(ParseBatchArguments, ReadsEveryOptionAndKeepsTheDefaultsOfTheRest) {
     ASSERT_TRUE(std::holds_alternative<BatchOptions>(bare)) << std::get<QString>(bare).toStdString();
     const BatchOptions& plain = std::get<BatchOptions>(bare);
     EXPECT_EQ(plain.json_path, "out.json");
+    EXPECT_EQ(plain.csv_path, "");
+    EXPECT_EQ(plain.html_path, "");
     EXPECT_EQ(plain.settings.paths, QStringList({"a.tif", "b.tif"}));
     EXPECT_EQ(plain.settings.profile_key, "moon");
     EXPECT_FALSE(plain.settings.shared_rect.has_value());
@@ -293,9 +299,10 @@ TEST(ParseBatchArguments, ReadsEveryOptionAndKeepsTheDefaultsOfTheRest) {
     EXPECT_TRUE(plain.settings.align);
     EXPECT_FALSE(plain.language.has_value());
 
-    const auto full = parse_batch_arguments({"--profile", "planet", "--pixel", "2,9", "--focal", "2000",
-                                             "--aperture", "203.2", "--window", "10,20,300", "--no-align",
-                                             "--lang", "en", "--json", "out.json", "a.tif"},
+    const auto full = parse_batch_arguments({"--profile",  "planet",     "--pixel", "2,9",      "--focal",
+                                             "2000",       "--aperture", "203.2",   "--window", "10,20,300",
+                                             "--no-align", "--lang",     "en",      "--json",   "out.json",
+                                             "--csv",      "out.csv",    "--html",  "out.html", "a.tif"},
                                             defaults);
     ASSERT_TRUE(std::holds_alternative<BatchOptions>(full)) << std::get<QString>(full).toStdString();
     const BatchOptions& all = std::get<BatchOptions>(full);
@@ -306,6 +313,9 @@ TEST(ParseBatchArguments, ReadsEveryOptionAndKeepsTheDefaultsOfTheRest) {
     EXPECT_EQ(all.settings.shared_rect, (Rect{10, 20, 300}));
     EXPECT_FALSE(all.settings.align);
     EXPECT_EQ(all.language, "en");
+    EXPECT_EQ(all.json_path, "out.json");
+    EXPECT_EQ(all.csv_path, "out.csv");
+    EXPECT_EQ(all.html_path, "out.html");
     EXPECT_EQ(all.settings.paths, QStringList({"a.tif"}));
 }
 
@@ -329,8 +339,11 @@ TEST(ParseBatchArguments, UsageErrorsNameTheBadArgument) {
         {QStringList{"--window", "a,b,c"} + rest, "Invalid value for --window: a,b,c"},
         {QStringList{"--verbose"} + rest, "Unknown option: --verbose"},
         {rest + QStringList{"--focal"}, "Missing value after --focal"},
-        {{"--profile", "sun", "a.tif"}, "Missing --json OUT"},
+        {{"--csv", "", "a.tif"}, "Invalid value for --csv: "},
+        {{"--html", "", "a.tif"}, "Invalid value for --html: "},
+        {{"--profile", "sun", "a.tif"}, "Missing an output: --json, --csv or --html OUT"},
         {{"--json", "out.json"}, "No TIFF files given"},
+        {{"--html", "out.html"}, "No TIFF files given"},
     };
     for (const auto& [arguments, message] : cases) {
         const auto parsed = parse_batch_arguments(arguments, RunSettings{});
@@ -341,6 +354,8 @@ TEST(ParseBatchArguments, UsageErrorsNameTheBadArgument) {
 
 TEST(IsBatchCommand, OnlyAnOutputFileAsksForTheBatchMode) {
     EXPECT_TRUE(is_batch_command({"--json", "out.json", "a.tif"}));
+    EXPECT_TRUE(is_batch_command({"--csv", "out.csv", "a.tif"}));
+    EXPECT_TRUE(is_batch_command({"a.tif", "--html", "out.html"}));
     EXPECT_TRUE(is_batch_command({"a.tif", "--no-align", "--json", "out.json"}));
     EXPECT_FALSE(is_batch_command({"a.tif", "--no-align"}));
     EXPECT_FALSE(is_batch_command({"--lang", "en"}));
@@ -351,9 +366,12 @@ TEST(IsBatchCommand, OnlyAnOutputFileAsksForTheBatchMode) {
 TEST_F(BatchRun, AUsageErrorExitsWithTwoBeforeAnythingIsRead) {
     const BatchResult result = batch({"--pixel", "0", "--json", json_path(), write("a.tif", version(0.8))});
     EXPECT_EQ(result.code, 2);
-    EXPECT_TRUE(
-        result.err.startsWith("Invalid value for --pixel: 0\nUsage: keenstack [--profile sun|moon|planet]"))
-        << result.err.toStdString();
+    EXPECT_EQ(result.err,
+              "Invalid value for --pixel: 0\n"
+              "Usage: keenstack [--profile sun|moon|planet] [--pixel UM] [--focal MM] [--aperture MM]\n"
+              "                 [--window X,Y,SIZE] [--no-align] [--lang de|en]\n"
+              "                 [--json OUT] [--csv OUT] [--html OUT] FILE...\n"
+              "At least one of --json, --csv and --html is needed.\n");
     EXPECT_TRUE(result.out.isEmpty());
     EXPECT_FALSE(QFile::exists(json_path()));
 }
@@ -508,11 +526,36 @@ TEST_F(BatchRun, NoReadableFileExitsWithOneAndWritesTheFailure) {
 }
 
 TEST_F(BatchRun, AnOutputThatCannotBeWrittenFailsBeforeTheRun) {
-    const QString out = dir_.filePath("no/such/folder/run.json");
-    const BatchResult result = batch({"--lang", "en", "--json", out, write("a.tif", version(0.8))});
-    EXPECT_EQ(result.code, 1);
-    EXPECT_TRUE(result.err.startsWith("Cannot write " + out + ": ")) << result.err.toStdString();
-    EXPECT_FALSE(result.err.contains("[1/1]")) << result.err.toStdString();
+    const QString image = write("a.tif", version(0.8));
+    for (const char* option : {"--json", "--csv", "--html"}) {
+        SCOPED_TRACE(option);
+        const QString out = dir_.filePath("no/such/folder/run.out");
+        const BatchResult result = batch(
+            {"--lang", "en", "--json", json_path(), "--csv", dir_.filePath("run.csv"), option, out, image});
+        EXPECT_EQ(result.code, 1);
+        EXPECT_TRUE(result.err.startsWith("Cannot write " + out + ": ")) << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains("[1/1]")) << result.err.toStdString();
+        // Nothing is written, not even the outputs that could be.
+        EXPECT_FALSE(QFile::exists(json_path()));
+        EXPECT_FALSE(QFile::exists(dir_.filePath("run.csv")));
+    }
+}
+
+TEST_F(BatchRun, CsvIsTheWindowsExportOfTheSameRun) {
+    const QStringList paths = three_files();
+    const QString csv = dir_.filePath("Keenstack_Auswertung.csv");
+    for (const char* language : {"de", "en"}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(batch(QStringList{"--profile", "sun", "--lang", language, "--csv", csv} + paths).code, 0);
+        set_language(language);
+        const RunOutcome expected = run_analysis(sun_settings(paths));
+        const std::vector<Metrics>& records = expected.result.metrics;
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), csv_bytes(records, detail_reference(records)));
+    }
+    // Only the outputs asked for are written.
+    EXPECT_FALSE(QFile::exists(json_path()));
 }
 
 // The real program, started without any display: the batch mode must not need one.
@@ -545,6 +588,41 @@ TEST_F(BatchRun, TheExecutableRunsWithoutADisplayAndExitsWithTwoOnAUsageError) {
     const auto usage = run(QStringList{"--lang", "xx", "--json", json_path()} + paths);
     EXPECT_EQ(usage->exitCode(), 2);
     EXPECT_TRUE(usage->readAllStandardError().startsWith("Invalid value for --lang: xx\n"));
+
+    // The report is the page the window's export writes from the same run, at the same minute.
+    const QString html = dir_.filePath("Keenstack_Report.html");
+    const auto report = run(
+        QStringList{"--profile", "sun", "--lang", "en", "--pixel", "2.9", "--focal", "2000", "--html", html} +
+        paths);
+    EXPECT_EQ(report->exitCode(), 0) << report->readAllStandardError().toStdString();
+    QFile written(html);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(written.readAll());
+    const QRegularExpressionMatch created =
+        QRegularExpression("<div class=\"created\">([^<]*)</div>").match(page);
+    ASSERT_TRUE(created.hasMatch());
+
+    set_language("en");
+    RunSettings settings = sun_settings(paths);
+    settings.pixel_um = 2.9;
+    settings.focal_mm = 2000.0;
+    const RunOutcome outcome = run_analysis(settings);
+    ReportSettings report_settings;
+    report_settings.profile_key = "sun";
+    report_settings.winner_reason = outcome.result.ranking.winner_reason;
+    report_settings.window_size = outcome.result.shared_rect.size;
+    report_settings.pixel_um = 2.9;
+    report_settings.focal_mm = 2000.0;
+    report_settings.warnings = outcome.warnings;
+    QVariantMap context = report_context(outcome.result.metrics, report_settings);
+    context["created"] = created.captured(1);
+    const QString expected = dir_.filePath("expected.html");
+    write_html(expected, context, KEENSTACK_BINARY_DIR "/export");
+    QFile expected_file(expected);
+    ASSERT_TRUE(expected_file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page, QString::fromUtf8(expected_file.readAll()));
+    // Mustache escapes the slash as well; the browser shows it as one.
+    EXPECT_TRUE(page.contains("<dd>0.30″&#x2F;px · good</dd>"));
 }
 
 } // namespace
