@@ -236,7 +236,7 @@ QString thumb_data_uri(const std::optional<Plane>& crop, int size) {
     png.open(QIODevice::WriteOnly);
     // Quality 0 is zlib's strongest compression for PNG.
     if (!image.save(&png, "PNG", 0)) {
-        throw ExportError(QStringLiteral("PNG"));
+        throw ExportError(QStringLiteral("PNG encoding failed"));
     }
     return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.data().toBase64());
 }

@@ -24,7 +24,7 @@ inline constexpr int THUMB_SIZE = 132;
 
 /// The crop as a grey PNG data URI ("data:image/png;base64,…"): the display stretch, then scaled
 /// down with Lanczos so that neither side exceeds `size` (an image that fits keeps its size).
-/// Empty for an absent or empty crop.
+/// Empty for an absent or empty crop. Throws ExportError when the PNG cannot be encoded.
 QString thumb_data_uri(const std::optional<Plane>& crop, int size = THUMB_SIZE);
 
 /// The power spectra of the records on six decades below their common peak, with the detail band
@@ -53,7 +53,8 @@ struct ReportSettings {
 /// The template's context for a run in the current language. Markup values (`chart_svg`,
 /// `chart_note`, `score_note`, each entry of `warnings`) are inserted unescaped by the template;
 /// every other value is text. Each row also has `verdict_paragraphs`, its long verdict split at
-/// "<br><br>", so that the template can show the breaks as paragraphs.
+/// "<br><br>", so that the template can show the breaks as paragraphs. Throws ExportError when a
+/// thumbnail cannot be encoded.
 QVariantMap report_context(const std::vector<Metrics>& metrics, const ReportSettings& settings);
 
 /// Fills the template of `folder` with `context` and writes the page to `path` as UTF-8.

@@ -488,8 +488,19 @@ TEST_F(ReportRuns, Template_EveryTagNamesAKeyOfTheContextAndEverySectionCloses) 
 
     std::set<qsizetype> resolved;
     std::set<qsizetype> unresolved;
+    QTemporaryDir dir;
     for (const MeasuredRun* run : {single_, three_, planet_}) {
         QVariantMap context = context_of(*run);
+        // The page itself: every image named, nothing of the template's syntax left over.
+        const QString target = dir.filePath("r.html");
+        write_html(target, context, SHIPPED_TEMPLATE_DIR);
+        const QString page = read_file(target);
+        for (const Metrics& m : run->metrics) {
+            EXPECT_TRUE(page.contains("<h3>" + m.name + "</h3>")) << m.name.toStdString();
+        }
+        EXPECT_FALSE(page.contains("{{") || page.contains("}}"));
+        EXPECT_TRUE(page.trimmed().endsWith("</html>"));
+
         for (const QString& key : WRITTEN_KEYS) {
             context[key] = "x";
         }
