@@ -2,6 +2,7 @@
 #include "export/report.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <exception>
