@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "analysis/core/filters.h"
+#include "analysis/core/memory.h"
 #include "analysis/core/zoom.h"
 #include "analysis/run.h"
 #include "i18n/i18n.h"

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include "analysis/core/measures.h"
+#include "analysis/core/memory.h"
 #include "analysis/core/numeric.h"
 #include "analysis/core/tiff_reader.h"
 #include "analysis/core/zoom.h"
