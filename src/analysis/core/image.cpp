@@ -30,6 +30,13 @@ using detail::TiffFile;
 
 namespace {
 
+// A stack is reduced only when it is wider than the run's smallest image by about a usual drizzle
+// factor; the factors are tried in this order.
+constexpr double DRIZZLE_MIN_RATIO = 1.08;
+constexpr std::array<double, 3> KNOWN_DRIZZLE = {1.5, 2.0, 3.0};
+// Rec. 709 weights of red, green and blue, applied in double.
+constexpr std::array<double, 3> LUMA_WEIGHTS = {0.2126, 0.7152, 0.0722};
+
 // The largest plane the engine builds: 4 GB of floats.
 constexpr std::uint64_t MAX_PLANE_PIXELS = std::uint64_t{1} << 30;
 
@@ -244,7 +251,7 @@ Decoded decode_luminance(SeriesReader& reader, const LuminanceLayout& layout, Ro
     const int rows = layout.rows.length;
     const int columns = layout.columns.length;
     if (static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns) > MAX_PLANE_PIXELS) {
-        throw TiffError(QStringLiteral("Bild zu groß: %1 × %2 px").arg(columns).arg(rows));
+        throw TiffError(detail::too_large(columns, rows));
     }
     PlaneWriter writer(columns, rows);
     const bool integer = series.type.kind != SampleType::Kind::floating;
@@ -259,7 +266,7 @@ Decoded decode_luminance(SeriesReader& reader, const LuminanceLayout& layout, Ro
     with_stored_type(series.type, [&](auto stored) {
         using Stored = decltype(stored);
         const std::size_t step = stride * sizeof(Stored);
-        const auto& w = detail::_LUMA_WEIGHTS;
+        const auto& w = LUMA_WEIGHTS;
         std::array<const std::byte*, 3> source{};
         for (int i = 0; i < rows; ++i) {
             float* row = writer.row(i);
@@ -321,11 +328,11 @@ void check_memory(const LuminanceLayout& layout, double drizzle_factor, std::uin
     const auto rows = static_cast<std::uint64_t>(layout.rows.length);
     const std::uint64_t plane = columns * rows * sizeof(float);
     const std::uint64_t edge = std::max(columns, rows);
-    const auto preview_edge = static_cast<std::uint64_t>(detail::_PREVIEW_MAX_EDGE);
+    const auto preview_edge = static_cast<std::uint64_t>(detail::PREVIEW_MAX_EDGE);
     const std::uint64_t preview = edge > preview_edge ? plane / edge * preview_edge / edge * preview_edge : 0;
     const std::uint64_t needed = plane * (drizzle_factor > 1.0 ? 2 : 1) + preview;
     if (needed > budget) {
-        throw TiffError(QStringLiteral("Bild zu groß: %1 × %2 px").arg(columns).arg(rows));
+        throw TiffError(detail::too_large(columns, rows));
     }
 }
 
@@ -377,7 +384,7 @@ LoadedImage load_image(const QString& path, std::optional<int> reference_width,
         for (int page = 0; page < pages_used(layout); ++page) {
             detail::check_page_data(file, series, series.pages[static_cast<std::size_t>(page)]);
         }
-        if (std::min(layout.rows.length, layout.columns.length) < detail::_MIN_SIDE) {
+        if (std::min(layout.rows.length, layout.columns.length) < detail::MIN_SIDE) {
             throw AnalysisError(QStringLiteral("Bild ist zu klein für eine sinnvolle Messung (min. 32 px)."));
         }
         image.channels = layout.channels;
@@ -386,7 +393,7 @@ LoadedImage load_image(const QString& path, std::optional<int> reference_width,
             detail::_detect_drizzle(image.name, layout.columns.length, reference_width);
         check_memory(layout, image.drizzle_factor, memory_budget.value_or(available_memory()));
         if (image.drizzle_factor <= 1.0) {
-            preview.emplace(layout.columns.length, layout.rows.length, detail::_PREVIEW_MAX_EDGE);
+            preview.emplace(layout.columns.length, layout.rows.length, detail::PREVIEW_MAX_EDGE);
             background.emplace(layout.columns.length, layout.rows.length);
         }
         SeriesReader reader(path, std::move(file), std::move(series));
@@ -526,13 +533,13 @@ std::pair<double, QString> _detect_drizzle(const QString& file_name, int width,
         return {1.0, {}};
     }
     const double ratio = static_cast<double>(width) / static_cast<double>(*reference_width);
-    if (ratio < _DRIZZLE_MIN_RATIO) {
+    if (ratio < DRIZZLE_MIN_RATIO) {
         return {1.0, {}};
     }
     if (hint > 0.0 && std::abs(ratio - hint) <= 0.1 * hint) {
         return {hint, QStringLiteral("Dateiname und Bildgröße")};
     }
-    for (const double factor : _KNOWN_DRIZZLE) {
+    for (const double factor : KNOWN_DRIZZLE) {
         if (std::abs(ratio - factor) <= 0.05) {
             return {factor, QStringLiteral("Größenverhältnis")};
         }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -72,10 +71,10 @@ LoadedImage load_image(const QString& path, std::optional<int> reference_width =
 
 namespace detail {
 
-inline constexpr double _DRIZZLE_MIN_RATIO = 1.08;
-inline constexpr std::array<double, 3> _KNOWN_DRIZZLE = {1.5, 2.0, 3.0};
-inline constexpr int _PREVIEW_MAX_EDGE = 1400;
-inline constexpr int _MIN_SIDE = 32;
+/// The longer edge of a display copy.
+inline constexpr int PREVIEW_MAX_EDGE = 1400;
+/// The shorter side a stored plane needs at least for a meaningful measurement.
+inline constexpr int MIN_SIDE = 32;
 
 /// A stored sample type of a TIFF file.
 struct SampleType {
@@ -108,9 +107,6 @@ struct LuminanceLayout {
     int channels = 1; ///< channels found in the file
     bool operator==(const LuminanceLayout&) const = default;
 };
-
-/// Rec. 709 weights of red, green and blue, applied in double.
-inline constexpr std::array<double, 3> _LUMA_WEIGHTS = {0.2126, 0.7152, 0.0722};
 
 /// How values map onto 0 … 1: (value − lo) / span in 32-bit floats, or all zeros.
 struct Normalisation {
@@ -149,7 +145,7 @@ Plane _downscale(const Plane& plane, double factor);
 
 /// (preview, scale): the plane itself and 1.0 when its longer edge is at most max_edge, else a linear
 /// zoom to that edge.
-std::pair<Plane, double> _make_preview(const Plane& plane, int max_edge = _PREVIEW_MAX_EDGE);
+std::pair<Plane, double> _make_preview(const Plane& plane, int max_edge = PREVIEW_MAX_EDGE);
 
 } // namespace detail
 

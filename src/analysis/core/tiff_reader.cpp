@@ -52,10 +52,6 @@ void silence_libtiff() {
     });
 }
 
-QString too_large(std::uint64_t width, std::uint64_t height) {
-    return QStringLiteral("Bild zu groß: %1 × %2 px").arg(width).arg(height);
-}
-
 /// The tags that make two pages parts of one series.
 struct PageTags {
     std::uint32_t width = 0;
@@ -169,6 +165,10 @@ PageLayout page_layout(TIFF* tiff, const Series& series) {
 }
 
 } // namespace
+
+QString too_large(std::uint64_t width, std::uint64_t height) {
+    return QStringLiteral("Bild zu groß: %1 × %2 px").arg(width).arg(height);
+}
 
 TiffFile::TiffFile(const QString& path) {
     silence_libtiff();

@@ -26,6 +26,9 @@ public:
     QString reason() const { return QString::fromUtf8(what()); }
 };
 
+/// The reason given for an image too large to be loaded: "Bild zu groß: W × H px".
+QString too_large(std::uint64_t width, std::uint64_t height);
+
 /// One page of a file: its directory number, for messages, and the offset of its directory, which
 /// reaches it at once where the number walks the chain of directories from the first.
 struct Page {
