@@ -362,7 +362,8 @@ std::pair<int, int> peek_size(const QString& path) {
 LoadedImage load_image(const QString& path, std::optional<int> reference_width,
                        std::optional<std::uint64_t> memory_budget) {
     const QFileInfo info(path);
-    if (!info.isFile()) {
+    // A FIFO, a device or a socket is there, and refused by the reader with a message of its own.
+    if (!info.exists() || info.isDir()) {
         throw AnalysisError(QStringLiteral("Datei nicht gefunden: %1").arg(path));
     }
     LoadedImage image;

@@ -2,15 +2,21 @@
 #include "analysis/core/tiff_reader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
 
 #include <QFile>
+#include <QRegularExpression>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace keenstack::detail {
 
@@ -22,6 +28,8 @@ constexpr tmsize_t MAX_LIBTIFF_ALLOCATION = tmsize_t{1} << 30;
 // Every count of samples the reader works with fits an int.
 constexpr std::uint64_t MAX_SAMPLES = std::numeric_limits<int>::max();
 
+std::atomic<std::uint64_t> reads{0};
+
 /// a · b, saturating instead of wrapping, so that size checks cannot be fooled by overflow.
 std::uint64_t times(std::uint64_t a, std::uint64_t b) {
     return a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a
@@ -29,12 +37,25 @@ std::uint64_t times(std::uint64_t a, std::uint64_t b) {
                : a * b;
 }
 
+// Libtiff's text without the file's name, which the user's message gives already, and without the
+// row it gives as 4294967295 when it fails before decoding one.
+QString cleaned(QByteArray text, const QByteArray& name) {
+    if (!name.isEmpty()) {
+        text.replace(name + ": ", "");
+        text.replace(name, "");
+    }
+    static const QRegularExpression no_row(
+        QStringLiteral(" *(?:(?:at|for) )?(?:scanline|row) 4294967295(?:, col 4294967295)?"),
+        QRegularExpression::CaseInsensitiveOption);
+    return QString::fromUtf8(text).replace(no_row, QString()).trimmed();
+}
+
 int keep_first_error(TIFF*, void* user_data, const char*, const char* format, va_list args) {
-    auto* text = static_cast<QString*>(user_data);
-    if (text->isEmpty()) {
+    auto* errors = static_cast<TiffFile::Errors*>(user_data);
+    if (errors->first.isEmpty()) {
         std::array<char, 512> buffer{};
         std::vsnprintf(buffer.data(), buffer.size(), format, args);
-        *text = QString::fromUtf8(buffer.data()).trimmed();
+        errors->first = cleaned(QByteArray(buffer.data()), errors->name);
     }
     return 1;
 }
@@ -50,6 +71,64 @@ void silence_libtiff() {
         TIFFSetErrorHandler(nullptr);
         TIFFSetWarningHandler(nullptr);
     });
+}
+
+// The file is read through these procedures, on a descriptor that TiffFile opens for a regular
+// file only, rather than through libtiff's own; they count the reads.
+int descriptor(thandle_t handle) {
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(handle));
+}
+
+tmsize_t read_file(thandle_t handle, void* buffer, tmsize_t size) {
+    reads.fetch_add(1, std::memory_order_relaxed);
+    auto* out = static_cast<char*>(buffer);
+    tmsize_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(descriptor(handle), out + done, static_cast<std::size_t>(size - done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return done > 0 ? done : -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return done;
+}
+
+tmsize_t refuse_write(thandle_t, void*, tmsize_t) {
+    return -1;
+}
+
+toff_t seek_file(thandle_t handle, toff_t offset, int whence) {
+    if (offset > static_cast<toff_t>(std::numeric_limits<off_t>::max())) {
+        return static_cast<toff_t>(-1);
+    }
+    const off_t at = ::lseek(descriptor(handle), static_cast<off_t>(offset), whence);
+    return at < 0 ? static_cast<toff_t>(-1) : static_cast<toff_t>(at);
+}
+
+int close_file(thandle_t handle) {
+    return ::close(descriptor(handle));
+}
+
+toff_t file_size_of(thandle_t handle) {
+    struct stat status {};
+    return fstat(descriptor(handle), &status) == 0 ? static_cast<toff_t>(status.st_size) : 0;
+}
+
+// No memory mapping: a mapped file that shrinks while it is read kills the process.
+int no_map(thandle_t, void**, toff_t*) {
+    return 0;
+}
+
+void no_unmap(thandle_t, void*, toff_t) {}
+
+QString not_regular() {
+    return QStringLiteral("keine reguläre Datei");
 }
 
 /// The tags that make two pages parts of one series.
@@ -172,21 +251,34 @@ QString too_large(std::uint64_t width, std::uint64_t height) {
 
 TiffFile::TiffFile(const QString& path) {
     silence_libtiff();
-    const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
-                                                                               TIFFOpenOptionsFree);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keep_first_error, error_.get());
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignore_warning, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), MAX_LIBTIFF_ALLOCATION);
-    // "m": no memory mapping; a mapped file that shrinks while it is read kills the process.
-    tiff_.reset(TIFFOpenExt(QFile::encodeName(path).constData(), "rm", options.get()));
-    if (!tiff_) {
-        fail(QStringLiteral("Datei lässt sich nicht öffnen"));
-    }
+    errors_->name = QFile::encodeName(path);
+    const char* name = errors_->name.constData();
     struct stat status {};
-    if (fstat(TIFFFileno(tiff_.get()), &status) != 0) {
-        fail(QStringLiteral("Dateigröße unbekannt"));
+    if (stat(name, &status) == 0 && !S_ISREG(status.st_mode)) {
+        throw TiffError(not_regular());
+    }
+    // Without waiting, should the path have become a FIFO or a device since it was looked at.
+    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        throw TiffError(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        throw TiffError(not_regular());
     }
     size_ = static_cast<std::uint64_t>(status.st_size);
+    const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
+                                                                               TIFFOpenOptionsFree);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keep_first_error, errors_.get());
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignore_warning, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), MAX_LIBTIFF_ALLOCATION);
+    tiff_.reset(TIFFClientOpenExt(name, "rm", reinterpret_cast<thandle_t>(static_cast<std::intptr_t>(fd)),
+                                  read_file, refuse_write, seek_file, close_file, file_size_of, no_map,
+                                  no_unmap, options.get()));
+    if (!tiff_) {
+        ::close(fd);
+        fail(QStringLiteral("Datei lässt sich nicht öffnen"));
+    }
 }
 
 void TiffFile::select(const Page& page) {
@@ -215,7 +307,11 @@ void TiffFile::read_tile(std::uint32_t tile, std::byte* buffer, std::size_t byte
 }
 
 void TiffFile::fail(const QString& fallback) const {
-    throw TiffError(error_->isEmpty() ? fallback : *error_);
+    throw TiffError(errors_->first.isEmpty() ? fallback : errors_->first);
+}
+
+std::uint64_t file_reads() {
+    return reads.load(std::memory_order_relaxed);
 }
 
 std::vector<Axis> Series::axes() const {

@@ -40,7 +40,9 @@ struct Page {
 /// reports after each call of this class becomes the reason of the TiffError thrown.
 class TiffFile {
 public:
-    /// Opens the file at its first directory. Throws TiffError.
+    /// Opens the file at its first directory. Anything but a regular file (a FIFO, a device, a
+    /// socket, or a link to one) is refused before it is opened, as opening it could wait forever.
+    /// Throws TiffError.
     explicit TiffFile(const QString& path);
 
     TIFF* get() const noexcept { return tiff_.get(); }
@@ -54,16 +56,27 @@ public:
 
     /// Throws TiffError with libtiff's error text, or `fallback` when libtiff gave none.
     [[noreturn]] void fail(const QString& fallback) const;
-    void forget_errors() { error_->clear(); }
+    void forget_errors() { errors_->first.clear(); }
+
+    /// The first error libtiff reported and the name it knows the file by, which is left out of
+    /// the text: the user's message names the file already.
+    struct Errors {
+        QString first;
+        QByteArray name;
+    };
 
 private:
     struct Close {
         void operator()(TIFF* tiff) const noexcept { TIFFClose(tiff); }
     };
-    std::unique_ptr<QString> error_ = std::make_unique<QString>(); // stable address for libtiff
+    std::unique_ptr<Errors> errors_ = std::make_unique<Errors>(); // stable address for libtiff
     std::unique_ptr<TIFF, Close> tiff_;
     std::uint64_t size_ = 0;
 };
+
+/// Calls to read from TIFF files made by this process so far; tests count them to tell a file read
+/// in one pass from one whose directories are walked again and again.
+std::uint64_t file_reads();
 
 /// The first series of a file: page 0 and every later full-resolution page of its shape and
 /// sample type.
