@@ -62,10 +62,34 @@ QString write_pages(const QDir& dir, const QString& name, const std::vector<Tiff
     return path;
 }
 
-TiffPage page_of(Sample sample) {
+// Values 0 … 96, each of them somewhere in a 64 × 48 page.
+double pattern(int c, int x, int y) {
+    return (x * 7 + y * 13 + c * 29) % 97;
+}
+
+TiffPage page_of(Sample sample, std::function<double(int, int, int)> value = pattern) {
     TiffPage page;
     page.sample = sample;
+    page.value = std::move(value);
     return page;
+}
+
+// 1100 × 1000 samples: one strip of them is larger than the reader decodes at once.
+TiffPage large_page(Sample sample, int channels, bool one_strip) {
+    TiffPage page;
+    page.width = 1100;
+    page.height = 1000;
+    page.sample = sample;
+    page.channels = channels;
+    page.compression = Compression::deflate;
+    page.predictor = true;
+    page.block = one_strip ? page.height : 16;
+    page.value = [](int c, int x, int y) { return (x * 37 + y * 91 + c * 1000) % 4093 + 0.25 * (x % 4); };
+    return page;
+}
+
+Writer file_of(const char* name, std::function<std::vector<TiffPage>()> pages) {
+    return [name, pages](const QDir& dir) { return write_pages(dir, name, pages()); };
 }
 
 Writer fifo() {
@@ -112,12 +136,44 @@ Writer null_device() {
     };
 }
 
+// One deflate tile declared 32768 px square for an image of 64 × 64: 2 GB to decode 16 KB.
+Writer tile_far_larger_than_the_image() {
+    return [](const QDir& dir) {
+        TiffPage page = page_of(Sample::u16);
+        page.width = 64;
+        page.height = 64;
+        page.tiled = true;
+        page.block = 64;
+        page.compression = Compression::deflate;
+        const QString path = write_pages(dir, "tile.tif", {page});
+        test::patch_tag(path, 0, TIFFTAG_TILEWIDTH, 32768);
+        test::patch_tag(path, 0, TIFFTAG_TILELENGTH, 32768);
+        return path;
+    };
+}
+
 const HostileCase HOSTILE_CASES[] = {
     // Anything but a regular file is refused before it is opened: opening a FIFO waits for a writer.
     {"Fifo", fifo(), read_failure("keine reguläre Datei")},
     {"LinkToAFifo", link_to(fifo()), read_failure("keine reguläre Datei")},
     {"Socket", socket_file(), read_failure("keine reguläre Datei")},
     {"CharacterDevice", null_device(), read_failure("keine reguläre Datei")},
+    // Decode buffers.
+    {"TileFarLargerThanTheImage", tile_far_larger_than_the_image(),
+     read_failure("Kachel zu groß: 32768 × 32768 px")},
+    {"OneLargeFloatStrip", file_of("strip.tif", [] { return std::vector{large_page(Sample::f32, 1, true)}; }),
+     file_of("twin.tif", [] { return std::vector{large_page(Sample::f32, 1, false)}; })},
+    {"LargeStripsOfThreePlanes",
+     file_of("planar.tif",
+             [] {
+                 TiffPage page = large_page(Sample::f32, 3, true);
+                 page.planar = true;
+                 return std::vector{page};
+             }),
+     file_of("twin.tif", [] { return std::vector{large_page(Sample::f32, 3, false)}; })},
+    {"LargeStripsOfThreePages",
+     file_of("pages.tif", [] { return std::vector(3, large_page(Sample::f32, 1, true)); }),
+     file_of("twin.tif", [] { return std::vector(3, large_page(Sample::f32, 1, false)); })},
 };
 
 class Hostile : public ::testing::TestWithParam<HostileCase> {
@@ -174,6 +230,148 @@ INSTANTIATE_TEST_SUITE_P(Files, Hostile, ::testing::ValuesIn(HOSTILE_CASES),
 
 namespace keenstack {
 namespace {
+
+// --- memory that is not there --------------------------------------------------------------
+
+// A small deflate file whose header declares 8192 × 8192 px: 256 MB of plane, never decoded.
+QString large_header(const QDir& dir) {
+    TiffPage page;
+    page.width = 32;
+    page.height = 32;
+    page.sample = Sample::u8;
+    page.block = 1 << 30; // one strip, whatever the size
+    page.compression = Compression::deflate;
+    const QString path = write_pages(dir, "large.tif", {page});
+    test::patch_tag(path, 0, TIFFTAG_IMAGEWIDTH, 8192);
+    test::patch_tag(path, 0, TIFFTAG_IMAGELENGTH, 8192);
+    return path;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+// Runs `body` in a child process whose address space may grow by `headroom` bytes at most, and
+// returns what it wrote, or why it ended otherwise.
+QString in_child_with_headroom(std::uint64_t headroom, const std::function<QString()>& body) {
+    int channel[2];
+    if (pipe(channel) != 0) {
+        return QStringLiteral("(no pipe)");
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        std::uint64_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const auto size = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+        const rlimit limit{size + headroom, size + headroom};
+        const QByteArray said =
+            setrlimit(RLIMIT_AS, &limit) == 0 ? body().toUtf8() : QByteArray("(no limit)");
+        const bool written =
+            write(channel[1], said.constData(), static_cast<std::size_t>(said.size())) == said.size();
+        _exit(written ? 0 : 1);
+    }
+    close(channel[1]);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = read(channel[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, got);
+    }
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return QStringLiteral("(child ended with status %1)").arg(status);
+    }
+    return QString::fromUtf8(said);
+}
+
+class MemoryLimit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (SANITIZED) {
+            // The sanitizers reserve terabytes of address space: they cannot start under a limit.
+            GTEST_SKIP() << "no address-space limit under the sanitizers";
+        }
+        ASSERT_TRUE(dir_.isValid());
+        set_language("de");
+    }
+
+    static constexpr std::uint64_t HEADROOM = std::uint64_t{128} << 20;
+    QTemporaryDir dir_;
+};
+
+const QString TOO_LARGE = read_failure("Bild zu groß: 8192 × 8192 px");
+
+TEST_F(MemoryLimit, LoadImage_TheBudgetHonoursTheLimitAndAFailedAllocationSkipsTheFile) {
+    const QString path = large_header(QDir(dir_.path()));
+    const struct {
+        const char* name;
+        std::optional<std::uint64_t> budget;
+    } cases[] = {
+        {"budget from the limit: refused before allocating", std::nullopt},
+        {"budget beyond the limit: the allocation fails", std::uint64_t{1} << 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(in_child_with_headroom(HEADROOM,
+                                         [&] {
+                                             try {
+                                                 load_image(path, std::nullopt, c.budget);
+                                             } catch (const AnalysisError& error) {
+                                                 return error.message();
+                                             }
+                                             return QStringLiteral("(loaded)");
+                                         }),
+                  TOO_LARGE);
+    }
+}
+
+TEST_F(MemoryLimit, RunAnalysis_AFailedAllocationCostsTheFileNotTheRun) {
+    TiffPage good = page_of(Sample::u16);
+    good.width = 300;
+    good.height = 200;
+    const QDir dir(dir_.path());
+    RunSettings settings;
+    settings.profile_key = QStringLiteral("sun");
+    settings.paths = QStringList{large_header(dir), write_pages(dir, "good.tif", {good})};
+    settings.memory_limit = std::uint64_t{1} << 40; // as if the machine had far more than it has
+    EXPECT_EQ(in_child_with_headroom(HEADROOM,
+                                     [&] {
+                                         const RunOutcome outcome = run_analysis(settings);
+                                         if (outcome.status != RunOutcome::Status::Finished) {
+                                             return outcome.failure;
+                                         }
+                                         return outcome.result.metrics.at(0).name + QLatin1Char('|') +
+                                                outcome.warnings.last();
+                                     }),
+              "good.tif|Übersprungen: large.tif: " + TOO_LARGE);
+}
+
+// --- decode buffers ----------------------------------------------------------------------------
+
+// 64 × 64 px stored in one tile of 1024 px square: a plane of 16 KB decoded through 1 MB.
+TEST(HostileBudget, LoadImage_DecodeBuffersCountAgainstTheBudget) {
+    QTemporaryDir dir;
+    TiffPage page = page_of(Sample::u8);
+    page.width = 64;
+    page.height = 64;
+    page.tiled = true;
+    page.block = 1024;
+    page.compression = Compression::deflate;
+    const QString path = write_pages(QDir(dir.path()), "tiled.tif", {page});
+    const std::uint64_t plane = 64 * 64 * sizeof(float);
+    const std::uint64_t tile = 1024 * 1024;
+    try {
+        load_image(path, std::nullopt, plane + tile / 2);
+        ADD_FAILURE() << "loaded within a budget too small for its tile";
+    } catch (const AnalysisError& error) {
+        EXPECT_EQ(error.message(), read_failure("Bild zu groß: 64 × 64 px"));
+    }
+    EXPECT_EQ(load_image(path, std::nullopt, plane + 2 * tile).width(), 64);
+}
 
 // --- libtiff's messages ------------------------------------------------------------------------
 

@@ -317,20 +317,38 @@ Decoded decode_luminance(SeriesReader& reader, const LuminanceLayout& layout, Ro
     return {std::move(writer).finish(), sum, rule.bit_depth};
 }
 
+/// How many pages, and bands of each page, must stay decoded together: the three colour samples
+/// of one pixel may lie on three pages, or in three bands of one page.
+detail::Holding holding(const LuminanceLayout& layout, const Series& series) {
+    if (!layout.colour) {
+        return {1, 1};
+    }
+    switch (layout.colour->kind) {
+    case Axis::Kind::page:
+        return {3, 1};
+    case Axis::Kind::sample:
+        return {1, series.planar ? 3 : 1};
+    default:
+        return {1, 3};
+    }
+}
+
 } // namespace
 
 namespace {
 
 // Refuses, before anything is allocated, a file whose planes would not fit into `budget` bytes:
-// the plane, its display copy and, for a drizzled file, the reduced plane beside it.
-void check_memory(const LuminanceLayout& layout, double drizzle_factor, std::uint64_t budget) {
+// the plane, its display copy, the buffers that decode it and, for a drizzled file, the reduced
+// plane beside it.
+void check_memory(const LuminanceLayout& layout, double drizzle_factor, std::uint64_t decoding,
+                  std::uint64_t budget) {
     const auto columns = static_cast<std::uint64_t>(layout.columns.length);
     const auto rows = static_cast<std::uint64_t>(layout.rows.length);
     const std::uint64_t plane = columns * rows * sizeof(float);
     const std::uint64_t edge = std::max(columns, rows);
     const auto preview_edge = static_cast<std::uint64_t>(detail::PREVIEW_MAX_EDGE);
     const std::uint64_t preview = edge > preview_edge ? plane / edge * preview_edge / edge * preview_edge : 0;
-    const std::uint64_t needed = plane * (drizzle_factor > 1.0 ? 2 : 1) + preview;
+    const std::uint64_t needed = plane * (drizzle_factor > 1.0 ? 2 : 1) + preview + decoding;
     if (needed > budget) {
         throw TiffError(detail::too_large(columns, rows));
     }
@@ -359,32 +377,37 @@ std::pair<int, int> peek_size(const QString& path) {
     }
 }
 
-LoadedImage load_image(const QString& path, std::optional<int> reference_width,
-                       std::optional<std::uint64_t> memory_budget) {
-    const QFileInfo info(path);
-    // A FIFO, a device or a socket is there, and refused by the reader with a message of its own.
-    if (!info.exists() || info.isDir()) {
-        throw AnalysisError(QStringLiteral("Datei nicht gefunden: %1").arg(path));
-    }
+namespace {
+
+// load_image once the path names something that is there. `size`, width and height of the plane
+// as far as they are known yet, serves the message should memory run out.
+LoadedImage load_tiff(const QString& path, const QString& name, std::optional<int> reference_width,
+                      std::optional<std::uint64_t> memory_budget, std::pair<int, int>& size) {
     LoadedImage image;
     image.path = path;
-    image.name = info.fileName();
+    image.name = name;
     Decoded decoded;
     // A plane that stays as it is gets its display copy and its background level while it is
     // decoded, from rows still in cache.
     std::optional<PreviewMaker> preview;
     std::optional<detail::BackgroundTiles> background;
-    try {
+    {
         TiffFile file(path);
         Series series = detail::read_series(file);
+        size = {series.width, series.height};
         const std::vector<Axis> axes = series.axes();
         if (std::any_of(axes.begin(), axes.end(), [](const Axis& axis) { return axis.length == 0; })) {
             throw AnalysisError(QStringLiteral("Datei enthält keine Bilddaten."));
         }
         const LuminanceLayout layout = detail::_to_luminance(axes);
+        size = {layout.columns.length, layout.rows.length};
+        const detail::Holding held = holding(layout, series);
+        std::uint64_t decoding = 0;
         for (int page = 0; page < pages_used(layout); ++page) {
-            detail::check_page_data(file, series, series.pages[static_cast<std::size_t>(page)]);
+            const detail::Page& stored = series.pages[static_cast<std::size_t>(page)];
+            decoding = std::max(decoding, detail::check_page_data(file, series, stored, held.bands));
         }
+        decoding *= static_cast<std::uint64_t>(std::min(held.pages, pages_used(layout)));
         if (std::min(layout.rows.length, layout.columns.length) < detail::MIN_SIDE) {
             throw AnalysisError(QStringLiteral("Bild ist zu klein für eine sinnvolle Messung (min. 32 px)."));
         }
@@ -392,20 +415,18 @@ LoadedImage load_image(const QString& path, std::optional<int> reference_width,
         image.dtype = series.type.name();
         std::tie(image.drizzle_factor, image.drizzle_source) =
             detail::_detect_drizzle(image.name, layout.columns.length, reference_width);
-        check_memory(layout, image.drizzle_factor, memory_budget.value_or(available_memory()));
+        check_memory(layout, image.drizzle_factor, decoding, memory_budget.value_or(available_memory()));
         if (image.drizzle_factor <= 1.0) {
             preview.emplace(layout.columns.length, layout.rows.length, detail::PREVIEW_MAX_EDGE);
             background.emplace(layout.columns.length, layout.rows.length);
         }
-        SeriesReader reader(path, std::move(file), std::move(series));
+        SeriesReader reader(path, std::move(file), std::move(series), held);
         decoded = decode_luminance(reader, layout, [&preview, &background](const float* row) {
             if (preview) {
                 preview->push(row);
                 background->push(row);
             }
         });
-    } catch (const TiffError& error) {
-        throw AnalysisError(QStringLiteral("TIFF konnte nicht gelesen werden (%1).").arg(error.reason()));
     }
     image.raw_shape = {decoded.plane.height(), decoded.plane.width()};
     image.bit_depth = decoded.bit_depth;
@@ -424,6 +445,28 @@ LoadedImage load_image(const QString& path, std::optional<int> reference_width,
         image.background_level = background_level(image.data);
     }
     return image;
+}
+
+} // namespace
+
+LoadedImage load_image(const QString& path, std::optional<int> reference_width,
+                       std::optional<std::uint64_t> memory_budget) {
+    const QFileInfo info(path);
+    // A FIFO, a device or a socket is there, and refused by the reader with a message of its own.
+    if (!info.exists() || info.isDir()) {
+        throw AnalysisError(QStringLiteral("Datei nicht gefunden: %1").arg(path));
+    }
+    std::pair<int, int> size{0, 0};
+    try {
+        return load_tiff(path, info.fileName(), reference_width, memory_budget, size);
+    } catch (const TiffError& error) {
+        throw AnalysisError(QStringLiteral("TIFF konnte nicht gelesen werden (%1).").arg(error.reason()));
+    } catch (const std::bad_alloc&) {
+        // The budget is an estimate: memory that is not there after all costs this file, not the run.
+        throw AnalysisError(QStringLiteral("TIFF konnte nicht gelesen werden (%1).")
+                                .arg(detail::too_large(static_cast<std::uint64_t>(size.first),
+                                                       static_cast<std::uint64_t>(size.second))));
+    }
 }
 
 namespace detail {

@@ -27,6 +27,12 @@ namespace {
 constexpr tmsize_t MAX_LIBTIFF_ALLOCATION = tmsize_t{1} << 30;
 // Every count of samples the reader works with fits an int.
 constexpr std::uint64_t MAX_SAMPLES = std::numeric_limits<int>::max();
+// A strip is decoded whole when it is this small; a larger one a band of rows of about this size
+// at a time, so that a file stored as one strip needs no second copy of its image.
+constexpr std::size_t BAND_BYTES = std::size_t{4} << 20;
+// Writers keep their usual tile size for small images, so a tile may well be larger than the
+// image; but not beyond this edge and twice the image's side, which only a hostile header asks for.
+constexpr std::uint32_t FREE_TILE_EDGE = 1024;
 
 std::atomic<std::uint64_t> reads{0};
 
@@ -181,16 +187,26 @@ std::optional<SampleType> sample_type(std::uint16_t bits, std::uint16_t format) 
     }
 }
 
-/// How the current page is cut into strips or tiles. A band is one strip, or one row of tiles
-/// laid side by side.
+QString unsupported_layout() {
+    return QStringLiteral("Datenanordnung nicht unterstützt");
+}
+
+/// How the current page is cut into strips or tiles, and into the bands it is decoded by: one
+/// strip, one row of tiles laid side by side, or a few rows of a large strip.
 struct PageLayout {
     bool tiled = false;
+    bool streamed = false;         ///< strips decoded a band of rows at a time
     std::uint32_t block_width = 0; ///< columns of one strip or tile
     std::uint32_t block_rows = 0;  ///< rows of one strip or tile
+    std::uint32_t band_rows = 0;
     std::uint32_t blocks_across = 1;
     std::size_t pixel_bytes = 0; ///< one pixel within a block: all its samples, or one when planar
     std::size_t block_bytes = 0; ///< one decoded full strip or tile
     std::size_t band_row_bytes = 0;
+
+    std::size_t band_bytes() const { return std::size_t{band_rows} * band_row_bytes; }
+    /// A tile is decoded into a buffer of its own when a band holds more than one.
+    std::size_t tile_bytes() const { return tiled && blocks_across > 1 ? block_bytes : 0; }
 };
 
 PageLayout page_layout(TIFF* tiff, const Series& series) {
@@ -218,10 +234,15 @@ PageLayout page_layout(TIFF* tiff, const Series& series) {
         layout.blocks_across = width / layout.block_width + (width % layout.block_width != 0 ? 1 : 0);
         const std::uint64_t band_samples =
             times(times(times(layout.blocks_across, layout.block_width), layout.block_rows), block_samples);
-        if (band_samples > MAX_SAMPLES) {
+        const auto beyond_the_image = [](std::uint32_t edge, std::uint32_t side) {
+            return edge > std::max<std::uint64_t>(FREE_TILE_EDGE, std::uint64_t{2} * side);
+        };
+        if (band_samples > MAX_SAMPLES || beyond_the_image(layout.block_width, width) ||
+            beyond_the_image(layout.block_rows, height)) {
             throw TiffError(
                 QStringLiteral("Kachel zu groß: %1 × %2 px").arg(layout.block_width).arg(layout.block_rows));
         }
+        layout.band_rows = layout.block_rows;
         libtiff_block_bytes = TIFFTileSize64(tiff);
     } else {
         std::uint32_t rows_per_strip = 0;
@@ -238,7 +259,16 @@ PageLayout page_layout(TIFF* tiff, const Series& series) {
     // Packed layouts such as subsampled YCbCr decode to a different size; refuse them rather than
     // read past a buffer.
     if (libtiff_block_bytes != layout.block_bytes) {
-        throw TiffError(QStringLiteral("Datenanordnung nicht unterstützt"));
+        throw TiffError(unsupported_layout());
+    }
+    if (!layout.tiled) {
+        const auto rows_per_band = static_cast<std::uint32_t>(
+            std::max<std::size_t>(1, BAND_BYTES / std::max<std::size_t>(1, layout.band_row_bytes)));
+        layout.streamed = layout.block_rows > rows_per_band;
+        layout.band_rows = layout.streamed ? rows_per_band : layout.block_rows;
+        if (layout.streamed && TIFFScanlineSize64(tiff) != layout.band_row_bytes) {
+            throw TiffError(unsupported_layout());
+        }
     }
     return layout;
 }
@@ -306,6 +336,13 @@ void TiffFile::read_tile(std::uint32_t tile, std::byte* buffer, std::size_t byte
     }
 }
 
+void TiffFile::read_row(std::uint32_t row, std::uint16_t sample, std::byte* buffer) {
+    forget_errors();
+    if (TIFFReadScanline(get(), buffer, row, sample) < 0) {
+        fail(QStringLiteral("Zeile %1 unvollständig").arg(row));
+    }
+}
+
 void TiffFile::fail(const QString& fallback) const {
     throw TiffError(errors_->first.isEmpty() ? fallback : errors_->first);
 }
@@ -360,19 +397,27 @@ Series read_series(TiffFile& file) {
     return series;
 }
 
-void check_page_data(TiffFile& file, const Series& series, const Page& page) {
+std::uint64_t check_page_data(TiffFile& file, const Series& series, const Page& page, int bands) {
     file.select(page);
     TIFF* tiff = file.get();
     const PageLayout layout = page_layout(tiff, series);
     const std::uint64_t size = file.file_size();
     const QString beyond_file = QStringLiteral("Bilddaten größer als die Datei");
     const std::uint32_t blocks = layout.tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    std::uint64_t largest = 0;
     for (std::uint32_t block = 0; block < blocks; ++block) {
         const std::uint64_t offset = TIFFGetStrileOffset(tiff, block);
         const std::uint64_t count = TIFFGetStrileByteCount(tiff, block);
+        // The header lies at offset 0: a strip there is one the table does not give.
+        if (offset == 0 || count == 0) {
+            throw TiffError(
+                (layout.tiled ? QStringLiteral("Kachel %1 fehlt") : QStringLiteral("Streifen %1 fehlt"))
+                    .arg(block));
+        }
         if (count > size || offset > size - count) {
             throw TiffError(beyond_file);
         }
+        largest = std::max(largest, count);
     }
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
@@ -384,26 +429,36 @@ void check_page_data(TiffFile& file, const Series& series, const Page& page) {
     if (compression == COMPRESSION_NONE && stored > size) {
         throw TiffError(beyond_file);
     }
+    // A streamed strip of each sample plane is read through a handle of its own, and each handle
+    // keeps the compressed strip it decodes.
+    const auto held = static_cast<std::uint64_t>(std::max(bands, 1));
+    const std::uint64_t handles = layout.streamed ? held : 1;
+    return held * layout.band_bytes() + layout.tile_bytes() + handles * largest;
 }
 
-/// The decoded bands of one page, read through its own file handle.
+/// The decoded bands of one page, read through its own file handle, and through one more for
+/// each further sample plane whose large strips are decoded a few rows at a time.
 class SeriesReader::PageReader {
 public:
-    PageReader(TiffFile file, const Series& series) : file_(std::move(file)), series_(series) {}
+    PageReader(const QString& path, TiffFile file, const Series& series, int bands)
+        : path_(path), file_(std::move(file)), series_(series), held_(static_cast<std::size_t>(bands)),
+          bands_(held_) {}
 
     void select(const Page& page) {
         file_.select(page);
+        page_ = page;
         layout_ = page_layout(file_.get(), series_);
-        bands_ = {};
+        bands_ = RecentSlots<std::pair<int, int>, Buffer, 3>(held_);
         tile_.reset();
+        plane_files_ = {};
     }
 
     const std::byte* row(int plane, int y) {
-        const int band = y / static_cast<int>(layout_.block_rows);
+        const int band = y / static_cast<int>(layout_.band_rows);
         const Buffer& bytes = bands_.get(
             {plane, band}, [&](Buffer& buffer) { decode(buffer, plane, static_cast<std::uint32_t>(band)); });
         const auto row_in_band =
-            static_cast<std::size_t>(y) - static_cast<std::size_t>(band) * layout_.block_rows;
+            static_cast<std::size_t>(y) - static_cast<std::size_t>(band) * layout_.band_rows;
         return bytes.get() + row_in_band * layout_.band_row_bytes;
     }
 
@@ -413,15 +468,26 @@ private:
     void decode(Buffer& band, int plane, std::uint32_t index) {
         const PageLayout& layout = layout_;
         if (!band) {
-            band = std::make_unique_for_overwrite<std::byte[]>(layout.block_rows * layout.band_row_bytes);
+            band = std::make_unique_for_overwrite<std::byte[]>(layout.band_bytes());
         }
         const auto sample = static_cast<std::uint16_t>(plane);
-        const std::uint32_t top = index * layout.block_rows;
+        const std::uint32_t top = index * layout.band_rows;
+        const std::uint32_t rows =
+            std::min(layout.band_rows, static_cast<std::uint32_t>(series_.height) - top);
+        if (layout.streamed) {
+            TiffFile& file = file_for(plane);
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                file.read_row(top + r, sample, band.get() + r * layout.band_row_bytes);
+            }
+            return;
+        }
         if (!layout.tiled) {
-            const std::uint32_t rows =
-                std::min(layout.block_rows, static_cast<std::uint32_t>(series_.height) - top);
             file_.read_strip(TIFFComputeStrip(file_.get(), top, sample), band.get(),
                              rows * layout.band_row_bytes);
+            return;
+        }
+        if (layout.blocks_across == 1) {
+            file_.read_tile(TIFFComputeTile(file_.get(), 0, top, 0, sample), band.get(), layout.block_bytes);
             return;
         }
         if (!tile_) {
@@ -439,22 +505,43 @@ private:
         }
     }
 
+    // Libtiff decodes one strip at a time per handle: strips of different sample planes read row
+    // by row in turn would each start again from their first row.
+    TiffFile& file_for(int plane) {
+        if (plane == 0) {
+            return file_;
+        }
+        std::optional<TiffFile>& file = plane_files_.at(static_cast<std::size_t>(plane - 1));
+        if (!file) {
+            file.emplace(path_);
+            file->select(page_);
+            page_layout(file->get(), series_);
+        }
+        return *file;
+    }
+
+    QString path_;
     TiffFile file_;
     const Series& series_;
+    std::size_t held_;
+    Page page_;
     PageLayout layout_;
     RecentSlots<std::pair<int, int>, Buffer, 3> bands_;
     Buffer tile_;
+    std::array<std::optional<TiffFile>, 2> plane_files_;
 };
 
-SeriesReader::SeriesReader(const QString& path, TiffFile file, Series series)
-    : path_(path), series_(std::move(series)), spare_(std::move(file)) {}
+SeriesReader::SeriesReader(const QString& path, TiffFile file, Series series, Holding holding)
+    : path_(path), series_(std::move(series)), holding_(holding), spare_(std::move(file)),
+      pages_(static_cast<std::size_t>(holding.pages)) {}
 
 SeriesReader::~SeriesReader() = default;
 
 const std::byte* SeriesReader::row(int page, int plane, int y) {
     PageReader& reader = *pages_.get(page, [&](std::unique_ptr<PageReader>& slot) {
         if (!slot) {
-            slot = std::make_unique<PageReader>(spare_ ? std::move(*spare_) : TiffFile(path_), series_);
+            slot = std::make_unique<PageReader>(path_, spare_ ? std::move(*spare_) : TiffFile(path_), series_,
+                                                holding_.bands);
             spare_.reset();
         }
         slot->select(series_.pages[static_cast<std::size_t>(page)]);

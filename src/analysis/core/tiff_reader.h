@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,9 @@ public:
     /// Decodes exactly `bytes` bytes of a strip or tile into `buffer`, or throws.
     void read_strip(std::uint32_t strip, std::byte* buffer, std::size_t bytes);
     void read_tile(std::uint32_t tile, std::byte* buffer, std::size_t bytes);
+    /// Decodes stored row `row` of sample plane `sample` into `buffer` (one scanline), or throws.
+    /// Rows of a strip are decoded in order; going back starts the strip again.
+    void read_row(std::uint32_t row, std::uint16_t sample, std::byte* buffer);
 
     /// Throws TiffError with libtiff's error text, or `fallback` when libtiff gave none.
     [[noreturn]] void fail(const QString& fallback) const;
@@ -97,18 +101,29 @@ struct Series {
 /// types it cannot hold and pages of more than INT_MAX samples. Throws TiffError.
 Series read_series(TiffFile& file);
 
-/// Refuses a page whose strips or tiles the file cannot hold, before anything is allocated for
-/// them. Throws TiffError.
-void check_page_data(TiffFile& file, const Series& series, const Page& page);
+/// How many pages, and bands of each page, a SeriesReader keeps decoded at once: enough for the
+/// three colour samples of one pixel wherever they are stored.
+struct Holding {
+    int pages = 1;
+    int bands = 1;
+};
 
-/// A few slots kept by recency: `get` returns the slot holding `key`, or refills the least recently
-/// used one.
+/// Refuses a page whose strips or tiles lie beyond the file or are far larger than the image, before anything
+/// is allocated for them. Returns the bytes a reader of the page holds while it decodes `bands` bands at
+/// once: the bands, a tile, and libtiff's compressed copy of a strip or tile. Throws TiffError.
+std::uint64_t check_page_data(TiffFile& file, const Series& series, const Page& page, int bands);
+
+/// Up to N slots kept by recency: `get` returns the slot holding `key`, or refills the least
+/// recently used one. Only the first `capacity` slots are ever filled.
 template <typename Key, typename Value, std::size_t N> class RecentSlots {
 public:
+    explicit RecentSlots(std::size_t capacity = N) : capacity_(std::clamp<std::size_t>(capacity, 1, N)) {}
+
     template <typename Refill> Value& get(const Key& key, Refill&& refill) {
         ++clock_;
         Slot* oldest = &slots_[0];
-        for (Slot& slot : slots_) {
+        for (std::size_t i = 0; i < capacity_; ++i) {
+            Slot& slot = slots_[i];
             if (slot.key == key) {
                 slot.used = clock_;
                 return slot.value;
@@ -131,30 +146,32 @@ private:
         std::uint64_t used = 0;
     };
     std::array<Slot, N> slots_{};
+    std::size_t capacity_;
     std::uint64_t clock_ = 0;
 };
 
-/// Stored rows of the pages of one series in native byte order, decoded on demand. Up to three
-/// pages, and three bands (strips or rows of tiles) per page, are held at once: enough for the
-/// three colour channels of one pixel wherever they are stored.
+/// Stored rows of the pages of one series in native byte order, decoded on demand a band at a
+/// time: a strip, a row of tiles, or a few rows of a large strip. As many pages and bands as
+/// `holding` says are held at once.
 class SeriesReader {
 public:
     /// `file` is reused for the first page read.
-    SeriesReader(const QString& path, TiffFile file, Series series);
+    SeriesReader(const QString& path, TiffFile file, Series series, Holding holding);
     SeriesReader(const SeriesReader&) = delete;
     SeriesReader& operator=(const SeriesReader&) = delete;
     ~SeriesReader();
 
     const Series& series() const noexcept { return series_; }
     /// Row y of page `page` (an index into the series' pages): all samples of each pixel when they
-    /// are interleaved, else only those of sample plane `plane`. Valid until three other bands
-    /// have been asked for.
+    /// are interleaved, else only those of sample plane `plane`. Valid until as many other bands
+    /// as are held have been asked for.
     const std::byte* row(int page, int plane, int y);
 
 private:
     class PageReader;
     QString path_;
     Series series_;
+    Holding holding_;
     std::optional<TiffFile> spare_;
     RecentSlots<int, std::unique_ptr<PageReader>, 3> pages_;
 };
