@@ -136,6 +136,20 @@ Writer null_device() {
     };
 }
 
+// Rows of 64 × 48 stored in strips of 16, of which the tables give only the first three.
+Writer strip_table_cut_short() {
+    return [](const QDir& dir) {
+        TiffPage page = page_of(Sample::u8);
+        page.width = 256;
+        page.height = 256;
+        page.block = 16;
+        const QString path = write_pages(dir, "cut.tif", {page});
+        test::patch_count(path, 0, TIFFTAG_STRIPOFFSETS, 3);
+        test::patch_count(path, 0, TIFFTAG_STRIPBYTECOUNTS, 3);
+        return path;
+    };
+}
+
 // One deflate tile declared 32768 px square for an image of 64 × 64: 2 GB to decode 16 KB.
 Writer tile_far_larger_than_the_image() {
     return [](const QDir& dir) {
@@ -150,6 +164,39 @@ Writer tile_far_larger_than_the_image() {
         test::patch_tag(path, 0, TIFFTAG_TILELENGTH, 32768);
         return path;
     };
+}
+
+TiffPage with_pixel(TiffPage page, int x0, int y0, double value) {
+    page.value = [base = page.value, x0, y0, value](int c, int x, int y) {
+        return x == x0 && y == y0 ? value : base(c, x, y);
+    };
+    return page;
+}
+
+constexpr double INF = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// A palette of 256 colours, and the same colours stored as 16-bit RGB.
+std::uint16_t palette_colour(int c, int index) {
+    return static_cast<std::uint16_t>((index * (c + 3) * 257 + c * 9000) % 65536);
+}
+
+TiffPage palette_page() {
+    TiffPage page = page_of(Sample::u8, [](int, int x, int y) { return (x * 5 + y * 11) % 256; });
+    page.photometric = PHOTOMETRIC_PALETTE;
+    for (int c = 0; c < 3; ++c) {
+        for (int i = 0; i < 256; ++i) {
+            page.colour_map.push_back(palette_colour(c, i));
+        }
+    }
+    return page;
+}
+
+TiffPage palette_twin() {
+    TiffPage page =
+        page_of(Sample::u16, [](int c, int x, int y) { return palette_colour(c, (x * 5 + y * 11) % 256); });
+    page.channels = 3;
+    return page;
 }
 
 const HostileCase HOSTILE_CASES[] = {
@@ -174,6 +221,89 @@ const HostileCase HOSTILE_CASES[] = {
     {"LargeStripsOfThreePages",
      file_of("pages.tif", [] { return std::vector(3, large_page(Sample::f32, 1, true)); }),
      file_of("twin.tif", [] { return std::vector(3, large_page(Sample::f32, 1, false)); })},
+    // Infinities and values beyond 32 bits.
+    {"Float32WithOneInfinity",
+     file_of("inf.tif", [] { return std::vector{with_pixel(page_of(Sample::f32), 3, 2, INF)}; }),
+     file_of("twin.tif", [] { return std::vector{with_pixel(page_of(Sample::f32), 3, 2, 96.0)}; })},
+    {"Float32WithMinusInfinityAndNaN",
+     file_of("nan.tif",
+             [] { return std::vector{with_pixel(with_pixel(page_of(Sample::f32), 3, 2, -INF), 5, 7, NaN)}; }),
+     file_of("twin.tif",
+             [] { return std::vector{with_pixel(with_pixel(page_of(Sample::f32), 3, 2, 0.0), 5, 7, 0.0)}; })},
+    {"Float64BeyondThirtyTwoBits",
+     file_of("huge.tif",
+             [] {
+                 return std::vector{page_of(
+                     Sample::f64, [](int c, int x, int y) { return std::ldexp(pattern(c, x, y), 1000); })};
+             }),
+     file_of("twin.tif", [] { return std::vector{page_of(Sample::f64)}; })},
+    {"Float64ReachingTheLargestDouble",
+     file_of("largest.tif",
+             [] {
+                 return std::vector{page_of(Sample::f64, [](int c, int x, int y) {
+                     return (pattern(c, x, y) - 48.0) * (std::numeric_limits<double>::max() / 64.0);
+                 })};
+             }),
+     file_of("twin.tif",
+             [] {
+                 return std::vector{
+                     page_of(Sample::f64, [](int c, int x, int y) { return pattern(c, x, y) - 48.0; })};
+             })},
+    {"NoFiniteValueAtAll",
+     file_of("none.tif",
+             [] {
+                 return std::vector{page_of(Sample::f32, [](int, int x, int) {
+                     return x % 3 == 0 ? NaN : x % 3 == 1 ? INF : -INF;
+                 })};
+             }),
+     file_of("twin.tif",
+             [] { return std::vector{page_of(Sample::f32, [](int, int, int) { return 0.5; })}; })},
+    // A strip table cut short.
+    {"StripTableCutShort", strip_table_cut_short(), read_failure("Streifen 3 fehlt")},
+    // Colour spaces.
+    {"Palette", file_of("palette.tif", [] { return std::vector{palette_page()}; }),
+     file_of("twin.tif", [] { return std::vector{palette_twin()}; })},
+    {"MinIsWhite",
+     file_of("white.tif",
+             [] {
+                 TiffPage page =
+                     page_of(Sample::u16, [](int c, int x, int y) { return pattern(c, x, y) * 600.0; });
+                 page.photometric = PHOTOMETRIC_MINISWHITE;
+                 return std::vector{page};
+             }),
+     file_of("twin.tif",
+             [] {
+                 return std::vector{page_of(
+                     Sample::u16, [](int c, int x, int y) { return 65535.0 - pattern(c, x, y) * 600.0; })};
+             })},
+    {"Cmyk",
+     file_of("cmyk.tif",
+             [] {
+                 TiffPage page = page_of(Sample::u8);
+                 page.channels = 4;
+                 page.photometric = PHOTOMETRIC_SEPARATED;
+                 return std::vector{page};
+             }),
+     read_failure("Datenanordnung nicht unterstützt")},
+    {"CieLab",
+     file_of("lab.tif",
+             [] {
+                 TiffPage page = page_of(Sample::u8);
+                 page.channels = 3;
+                 page.photometric = PHOTOMETRIC_CIELAB;
+                 return std::vector{page};
+             }),
+     read_failure("Datenanordnung nicht unterstützt")},
+    {"ReducedCopyBeforeTheImage",
+     file_of("reduced.tif",
+             [] {
+                 TiffPage reduced = page_of(Sample::u16, [](int, int, int) { return 100.0; });
+                 reduced.width = 40;
+                 reduced.height = 40;
+                 reduced.reduced = true;
+                 return std::vector{reduced, page_of(Sample::u16)};
+             }),
+     file_of("twin.tif", [] { return std::vector{page_of(Sample::u16)}; })},
 };
 
 class Hostile : public ::testing::TestWithParam<HostileCase> {

@@ -125,11 +125,14 @@ template <typename F> void with_stored_type(SampleType type, F&& f) {
     }
 }
 
-/// Widens [lo, hi] to the values; NaN fails both comparisons and is ignored.
+/// Widens [lo, hi] to the finite values: an infinity would leave no room for the others, and
+/// NaN fails both comparisons.
 void include_range(std::span<const float> values, float& lo, float& hi) {
+    constexpr float largest = std::numeric_limits<float>::max();
     for (const float v : values) {
-        lo = v < lo ? v : lo;
-        hi = v > hi ? v : hi;
+        const bool finite = std::abs(v) <= largest;
+        lo = finite && v < lo ? v : lo;
+        hi = finite && v > hi ? v : hi;
     }
 }
 
@@ -240,10 +243,83 @@ struct Decoded {
     int bit_depth = 0;
 };
 
+using Sources = std::array<const std::byte*, 3>;
+
+/// Calls visit(i, j, count, sources) for each run of `count` plane samples from column j of plane
+/// row i on, `sources` pointing at the stored samples of the run's first pixel, one per colour
+/// channel; and row_end(i) after each plane row.
+template <typename Visit, typename RowEnd>
+void for_each_run(SeriesReader& reader, const LuminanceLayout& layout, Visit&& visit, RowEnd&& row_end) {
+    const std::size_t stride = column_stride(layout, reader.series());
+    const int run = stride > 0 ? layout.columns.length : 1;
+    const int channels = layout.colour ? 3 : 1;
+    Sources sources{};
+    for (int i = 0; i < layout.rows.length; ++i) {
+        for (int j = 0; j < layout.columns.length; j += run) {
+            for (int c = 0; c < channels; ++c) {
+                sources[static_cast<std::size_t>(c)] = sample_at(reader, position_of(layout, i, j, c));
+            }
+            visit(i, j, static_cast<std::size_t>(run), sources);
+        }
+        row_end(i);
+    }
+}
+
+/// Converts values.size() pixels whose samples lie `step` bytes apart from `sources` on: a grey
+/// sample goes to `finish` as stored, colours go to it weighted in double.
+template <typename Stored, typename Finish>
+void convert_run(const Sources& sources, bool colour, std::size_t step, std::span<float> values,
+                 Finish&& finish) {
+    if (!colour) {
+        const auto convert = [&](auto sample_step) {
+            for (std::size_t k = 0; k < values.size(); ++k) {
+                values[k] = finish(load<Stored>(sources[0] + k * sample_step));
+            }
+        };
+        // Adjacent samples, the common grey case, get a constant step that vectorises.
+        if (step == sizeof(Stored)) {
+            convert(std::integral_constant<std::size_t, sizeof(Stored)>{});
+        } else {
+            convert(step);
+        }
+        return;
+    }
+    const auto& w = LUMA_WEIGHTS;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const std::size_t at = k * step;
+        values[k] = finish(w[0] * to_double(load<Stored>(sources[0] + at)) +
+                           w[1] * to_double(load<Stored>(sources[1] + at)) +
+                           w[2] * to_double(load<Stored>(sources[2] + at)));
+    }
+}
+
+/// The luminance of each palette index in the units of the colour map, weighted as RGB samples are.
+std::vector<float> palette_luminance(const Series& series) {
+    const auto& [red, green, blue] = series.colour_map;
+    std::vector<float> luminance(red.size());
+    const auto& w = LUMA_WEIGHTS;
+    for (std::size_t i = 0; i < luminance.size(); ++i) {
+        luminance[i] = static_cast<float>(w[0] * red[i] + w[1] * green[i] + w[2] * blue[i]);
+    }
+    return luminance;
+}
+
+/// The rule for integer samples; a palette image is normalised as the 16-bit colours of its map,
+/// at the bit depth of its indices.
+Normalisation integer_rule(const Series& series) {
+    if (series.colour_map[0].empty()) {
+        return detail::_normalisation(series.type);
+    }
+    Normalisation rule = detail::_normalisation({SampleType::Kind::unsigned_integer, 16});
+    rule.bit_depth = series.type.bits;
+    return rule;
+}
+
 /// Builds the normalised luminance plane in one pass over the stored rows it needs, a run of
 /// plane columns at a time while the run is in cache: weighting of the colours, conversion to
 /// 32-bit floats and, for integer types, normalisation and the running sum. Floating-point data
-/// are normalised by their own range, which is known only at the end: they get a second pass.
+/// are normalised by their own range, which is known only at the end: they get a second pass
+/// over the plane, and 64-bit floats beyond the 32-bit range one more over the file first.
 /// Each finished row goes to `row_done` while it is still in cache.
 template <typename RowDone>
 Decoded decode_luminance(SeriesReader& reader, const LuminanceLayout& layout, RowDone&& row_done) {
@@ -255,60 +331,85 @@ Decoded decode_luminance(SeriesReader& reader, const LuminanceLayout& layout, Ro
     }
     PlaneWriter writer(columns, rows);
     const bool integer = series.type.kind != SampleType::Kind::floating;
-    const Normalisation integer_rule = detail::_normalisation(series.type);
+    const std::vector<float> palette = palette_luminance(series);
     const std::size_t stride = column_stride(layout, series);
-    const int run = stride > 0 ? columns : 1;
-    const int channels = layout.colour ? 3 : 1;
+    const bool colour = layout.colour.has_value();
+    Normalisation rule = integer ? integer_rule(series) : Normalisation{};
+    rule.invert = series.min_is_white;
     double sum = 0.0;
     float lo = std::numeric_limits<float>::infinity();
     float hi = -lo;
+    bool onto_unit = false;
 
     with_stored_type(series.type, [&](auto stored) {
         using Stored = decltype(stored);
         const std::size_t step = stride * sizeof(Stored);
-        const auto& w = LUMA_WEIGHTS;
-        std::array<const std::byte*, 3> source{};
-        for (int i = 0; i < rows; ++i) {
-            float* row = writer.row(i);
-            for (int j = 0; j < columns; j += run) {
-                for (int c = 0; c < channels; ++c) {
-                    source[static_cast<std::size_t>(c)] = sample_at(reader, position_of(layout, i, j, c));
-                }
-                const std::span<float> values(row + j, static_cast<std::size_t>(run));
-                if (channels == 1) {
-                    const auto convert = [&](auto sample_step) {
-                        for (std::size_t k = 0; k < values.size(); ++k) {
-                            values[k] = to_float(load<Stored>(source[0] + k * sample_step));
+        const auto pass = [&](auto&& finish, auto&& run_done, auto&& row_end) {
+            for_each_run(
+                reader, layout,
+                [&](int i, int j, std::size_t count, const Sources& sources) {
+                    const std::span<float> values(writer.row(i) + j, count);
+                    convert_run<Stored>(sources, colour, step, values, finish);
+                    run_done(values);
+                },
+                row_end);
+        };
+        const auto plain = [](auto value) { return to_float(value); };
+        if (integer) {
+            const auto normalise = [&](std::span<float> values) { sum += detail::_normalise(values, rule); };
+            const auto pass_row = [&](int i) { row_done(writer.row(i)); };
+            if constexpr (std::is_same_v<Stored, std::uint8_t> || std::is_same_v<Stored, std::uint16_t>) {
+                if (!palette.empty()) {
+                    const auto lookup = [&palette](auto value) {
+                        if constexpr (std::is_integral_v<decltype(value)>) {
+                            return palette[value];
+                        } else {
+                            return static_cast<float>(value);
                         }
                     };
-                    // Adjacent samples, the common grey case, get a constant step that vectorises.
-                    if (step == sizeof(Stored)) {
-                        convert(std::integral_constant<std::size_t, sizeof(Stored)>{});
-                    } else {
-                        convert(step);
-                    }
-                } else {
-                    for (std::size_t k = 0; k < values.size(); ++k) {
-                        const std::size_t at = k * step;
-                        values[k] = static_cast<float>(w[0] * to_double(load<Stored>(source[0] + at)) +
-                                                       w[1] * to_double(load<Stored>(source[1] + at)) +
-                                                       w[2] * to_double(load<Stored>(source[2] + at)));
-                    }
-                }
-                if (integer) {
-                    sum += detail::_normalise(values, integer_rule);
-                } else {
-                    include_range(values, lo, hi);
+                    pass(lookup, normalise, pass_row);
+                    return;
                 }
             }
-            if (integer) {
-                row_done(row);
+            pass(plain, normalise, pass_row);
+            return;
+        }
+        const auto widen = [&lo, &hi](std::span<const float> values) { include_range(values, lo, hi); };
+        const auto nothing = [](auto&&) {};
+        if constexpr (!std::is_same_v<Stored, double>) {
+            pass(plain, widen, nothing);
+        } else {
+            // Values beyond the 32-bit range would all become infinite: their range is taken in
+            // double, and then they are mapped onto 0 … 1 in double before they are converted.
+            double wide_lo = std::numeric_limits<double>::infinity();
+            double wide_hi = -wide_lo;
+            const auto tracked = [&wide_lo, &wide_hi](double value) {
+                if (std::isfinite(value)) {
+                    wide_lo = std::min(wide_lo, value);
+                    wide_hi = std::max(wide_hi, value);
+                }
+                return static_cast<float>(value);
+            };
+            pass(tracked, widen, nothing);
+            const bool overflows = std::isfinite(wide_lo) && (std::isinf(static_cast<float>(wide_lo)) ||
+                                                              std::isinf(static_cast<float>(wide_hi)));
+            if (overflows) {
+                // Halved first, so that the span of the extremes of double cannot overflow either.
+                const double half_lo = wide_lo / 2.0;
+                const double half_span = wide_hi / 2.0 - half_lo;
+                const auto scaled = [half_lo, half_span](double value) {
+                    return static_cast<float>((value / 2.0 - half_lo) / half_span);
+                };
+                pass(scaled, nothing, nothing);
+                onto_unit = true;
             }
         }
     });
 
-    const Normalisation rule = integer ? integer_rule : detail::_normalisation(series.type, lo, hi);
     if (!integer) {
+        const bool invert = rule.invert;
+        rule = onto_unit ? Normalisation{} : detail::_normalisation(series.type, lo, hi);
+        rule.invert = invert;
         for (int i = 0; i < rows; ++i) {
             sum += detail::_normalise({writer.row(i), static_cast<std::size_t>(columns)}, rule);
             row_done(writer.row(i));
@@ -411,7 +512,7 @@ LoadedImage load_tiff(const QString& path, const QString& name, std::optional<in
         if (std::min(layout.rows.length, layout.columns.length) < detail::MIN_SIDE) {
             throw AnalysisError(QStringLiteral("Bild ist zu klein für eine sinnvolle Messung (min. 32 px)."));
         }
-        image.channels = layout.channels;
+        image.channels = series.colour_map[0].empty() ? layout.channels : 3;
         image.dtype = series.type.name();
         std::tie(image.drizzle_factor, image.drizzle_source) =
             detail::_detect_drizzle(image.name, layout.columns.length, reference_width);
@@ -542,13 +643,24 @@ double _normalise(std::span<float> values, const Normalisation& rule) {
     }
     const float lo = rule.lo;
     const float span = rule.span;
+    const float top = lo + span;
     if (!rule.replace_non_finite) {
         // One pass while the values are in registers: normalise, store, sum.
+        if (rule.invert) {
+            return sum_in_double(values.size(),
+                                 [v, top, span](std::size_t i) { return v[i] = (top - v[i]) / span; });
+        }
         return sum_in_double(values.size(),
                              [v, lo, span](std::size_t i) { return v[i] = (v[i] - lo) / span; });
     }
     // Values inside the rule's range come out inside 0 … 1, so clamping to it replaces just NaN,
     // +inf and −inf, in a form that vectorises.
+    if (rule.invert) {
+        return sum_in_double(values.size(), [v, top, span](std::size_t i) {
+            const float n = (top - v[i]) / span;
+            return v[i] = n >= 0.0F ? std::min(n, 1.0F) : 0.0F;
+        });
+    }
     return sum_in_double(values.size(), [v, lo, span](std::size_t i) {
         const float n = (v[i] - lo) / span;
         return v[i] = n >= 0.0F ? std::min(n, 1.0F) : 0.0F;

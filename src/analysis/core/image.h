@@ -115,6 +115,8 @@ struct Normalisation {
     bool zeros = false;
     /// Floating-point data may hold NaN and infinities, which are replaced; integers cannot.
     bool replace_non_finite = true;
+    /// Grey stored from white to black: the result is (lo + span − value) / span instead.
+    bool invert = false;
     int bit_depth = 32;
     bool operator==(const Normalisation&) const = default;
 };
@@ -124,12 +126,13 @@ struct Normalisation {
 LuminanceLayout _to_luminance(std::vector<Axis> axes);
 
 /// The normalisation of a stored sample type. Integers span their type's whole range, whatever the
-/// data use; floating-point data need their smallest and largest value (NaN ignored) `lo`, `hi`.
+/// data use; floating-point data need their smallest and largest finite value `lo`, `hi`, and
+/// become all zeros without one.
 Normalisation _normalisation(SampleType type, float lo = 0.0F, float hi = 0.0F);
 
 /// Applies `rule` in place and, where the rule asks for it, clamps the results to 0 … 1: values
-/// inside the rule's range stay as they are, NaN becomes 0, +inf 1 and −inf 0. Returns the sum of
-/// the results, accumulated in double.
+/// inside the rule's range stay as they are, NaN becomes 0, +inf 1 and −inf 0 (the other way round
+/// when the rule inverts). Returns the sum of the results, accumulated in double.
 double _normalise(std::span<float> values, const Normalisation& rule);
 
 /// The drizzle factor a file name announces, 0.0 for none.

@@ -145,6 +145,7 @@ struct PageTags {
     std::uint16_t bits = 1;
     std::uint16_t format = SAMPLEFORMAT_UINT;
     std::uint16_t planar = PLANARCONFIG_CONTIG;
+    std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     bool operator==(const PageTags&) const = default;
 };
 
@@ -156,6 +157,7 @@ PageTags page_tags(TIFF* tiff) {
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &tags.bits);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &tags.format);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &tags.planar);
+    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &tags.photometric);
     if (tags.format == SAMPLEFORMAT_VOID) {
         tags.format = SAMPLEFORMAT_UINT; // untyped data read as unsigned
     }
@@ -191,6 +193,41 @@ QString unsupported_layout() {
     return QStringLiteral("Datenanordnung nicht unterstützt");
 }
 
+/// Grey, RGB (JPEG-compressed YCbCr comes out as RGB) and palette images are measured; CMYK,
+/// CIELab and other colour spaces would be measured wrongly, so they are refused.
+void check_colour_space(const PageTags& tags, const SampleType& type) {
+    switch (tags.photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_YCBCR:
+        return;
+    case PHOTOMETRIC_PALETTE:
+        if (tags.samples == 1 && type.kind == SampleType::Kind::unsigned_integer && type.bits <= 16) {
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    throw TiffError(unsupported_layout());
+}
+
+/// Red, green and blue of each entry of the current page's colour map.
+std::array<std::vector<std::uint16_t>, 3> colour_map(TIFF* tiff, int bits) {
+    std::array<std::uint16_t*, 3> channels{};
+    if (TIFFGetField(tiff, TIFFTAG_COLORMAP, &channels[0], &channels[1], &channels[2]) == 0 ||
+        std::find(channels.begin(), channels.end(), nullptr) != channels.end()) {
+        throw TiffError(unsupported_layout());
+    }
+    const std::size_t entries = std::size_t{1} << static_cast<unsigned>(bits);
+    std::array<std::vector<std::uint16_t>, 3> map;
+    for (std::size_t c = 0; c < 3; ++c) {
+        map[c].assign(channels[c], channels[c] + entries);
+    }
+    return map;
+}
+
 /// How the current page is cut into strips or tiles, and into the bands it is decoded by: one
 /// strip, one row of tiles laid side by side, or a few rows of a large strip.
 struct PageLayout {
@@ -214,7 +251,10 @@ PageLayout page_layout(TIFF* tiff, const Series& series) {
     std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
-    if (compression == COMPRESSION_JPEG && photometric == PHOTOMETRIC_YCBCR) {
+    if (photometric == PHOTOMETRIC_YCBCR) {
+        if (compression != COMPRESSION_JPEG) {
+            throw TiffError(unsupported_layout());
+        }
         // Libtiff's JPEG codec then hands out full-resolution RGB instead of subsampled YCbCr.
         TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     }
@@ -369,6 +409,16 @@ std::vector<Axis> Series::axes() const {
 
 Series read_series(TiffFile& file) {
     TIFF* tiff = file.get();
+    // Reduced-resolution copies stored before the image are no part of its series; a file of
+    // nothing else is read from its first page.
+    const std::uint64_t first_offset = TIFFCurrentDirOffset(tiff);
+    while (is_reduced(tiff)) {
+        if (TIFFReadDirectory(tiff) == 0) {
+            file.select({0, first_offset});
+            break;
+        }
+    }
+    file.forget_errors();
     const PageTags first = page_tags(tiff);
     const std::optional<SampleType> type = sample_type(first.bits, first.format);
     if (!type) {
@@ -376,6 +426,7 @@ Series read_series(TiffFile& file) {
                             .arg(first.bits)
                             .arg(first.format));
     }
+    check_colour_space(first, *type);
     if (std::max(first.width, first.height) > MAX_SAMPLES ||
         times(times(first.width, first.height), first.samples) > MAX_SAMPLES) {
         throw TiffError(too_large(first.width, first.height));
@@ -386,7 +437,13 @@ Series read_series(TiffFile& file) {
     series.samples = first.samples;
     series.planar = first.planar == PLANARCONFIG_SEPARATE;
     series.type = *type;
+    series.min_is_white = first.photometric == PHOTOMETRIC_MINISWHITE;
     series.pages.push_back({TIFFCurrentDirectory(tiff), TIFFCurrentDirOffset(tiff)});
+    if (first.photometric == PHOTOMETRIC_PALETTE) {
+        // Later pages may have colour maps of their own.
+        series.colour_map = colour_map(tiff, type->bits);
+        return series;
+    }
     // A directory libtiff cannot read ends the series; it is not the first page's fault.
     while (TIFFReadDirectory(tiff) != 0) {
         if (!is_reduced(tiff) && page_tags(tiff) == first) {
@@ -408,6 +465,12 @@ std::uint64_t check_page_data(TiffFile& file, const Series& series, const Page& 
     for (std::uint32_t block = 0; block < blocks; ++block) {
         const std::uint64_t offset = TIFFGetStrileOffset(tiff, block);
         const std::uint64_t count = TIFFGetStrileByteCount(tiff, block);
+        // The header lies at offset 0: a block there is one the table does not give.
+        if (offset == 0 || count == 0) {
+            throw TiffError(
+                (layout.tiled ? QStringLiteral("Kachel %1 fehlt") : QStringLiteral("Streifen %1 fehlt"))
+                    .arg(block));
+        }
         // The header lies at offset 0: a strip there is one the table does not give.
         if (offset == 0 || count == 0) {
             throw TiffError(

@@ -82,14 +82,19 @@ private:
 /// in one pass from one whose directories are walked again and again.
 std::uint64_t file_reads();
 
-/// The first series of a file: page 0 and every later full-resolution page of its shape and
-/// sample type.
+/// The first series of a file: the first full-resolution page (reduced-resolution copies stored
+/// before it are passed over) and every later full-resolution page of its shape, sample type and
+/// colour space. A palette image is its first page alone.
 struct Series {
     int width = 0;
     int height = 0;
     int samples = 1;
     bool planar = false; ///< samples stored plane by plane
     SampleType type;
+    bool min_is_white = false; ///< grey values run from white (0) to black
+    /// Red, green and blue (0 … 65535) of each palette index; empty when the samples are no
+    /// palette indices.
+    std::array<std::vector<std::uint16_t>, 3> colour_map;
     std::vector<Page> pages;
 
     /// Axes of the series array, outer to inner; see Axis.
@@ -98,7 +103,8 @@ struct Series {
 };
 
 /// Reads the series from the tags alone; leaves the file at an arbitrary directory. Refuses sample
-/// types it cannot hold and pages of more than INT_MAX samples. Throws TiffError.
+/// types it cannot hold, colour spaces other than grey, RGB and palette, and pages of more than
+/// INT_MAX samples. Throws TiffError.
 Series read_series(TiffFile& file);
 
 /// How many pages, and bands of each page, a SeriesReader keeps decoded at once: enough for the
@@ -108,9 +114,10 @@ struct Holding {
     int bands = 1;
 };
 
-/// Refuses a page whose strips or tiles lie beyond the file or are far larger than the image, before anything
-/// is allocated for them. Returns the bytes a reader of the page holds while it decodes `bands` bands at
-/// once: the bands, a tile, and libtiff's compressed copy of a strip or tile. Throws TiffError.
+/// Refuses a page whose strips or tiles are missing, lie beyond the file or are far larger than
+/// the image, before anything is allocated for them. Returns the bytes a reader of the page holds
+/// while it decodes `bands` bands at once: the bands, a tile, and libtiff's compressed copy of a
+/// strip or tile. Throws TiffError.
 std::uint64_t check_page_data(TiffFile& file, const Series& series, const Page& page, int bands);
 
 /// Up to N slots kept by recency: `get` returns the slot holding `key`, or refills the least
