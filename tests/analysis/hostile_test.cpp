@@ -545,5 +545,26 @@ TEST(HostileMessages, LoadImage_LibtiffsReasonNamesNeitherThePathNorABogusRow) {
     }
 }
 
+// --- stacking logs -----------------------------------------------------------------------------
+
+// A log of undecodable bytes with "Median quality 7" ending at byte `end`, 3 MB in all.
+QString junk_log(const QDir& dir, qsizetype end) {
+    const QByteArray line("Median quality 7");
+    QByteArray bytes(end - line.size(), '\xff');
+    bytes += line;
+    bytes += QByteArray(3'000'000 - bytes.size(), '\xff');
+    QFile file(dir.filePath("junk.as3"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+}
+
+TEST(HostileLog, ReadMedianQualityFrom_ReadsNoFurtherThanFourBytesPerCharacter) {
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    EXPECT_EQ(read_median_quality_from(junk_log(dir, 800'000)), 7.0);
+    EXPECT_EQ(read_median_quality_from(junk_log(dir, 800'001)), std::nullopt);
+}
+
 } // namespace
 } // namespace keenstack
