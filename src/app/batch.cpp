@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QSettings>
 
+#include "analysis/core/measures.h"
 #include "analysis/profiles.h"
 #include "app/startup.h"
 #include "export/json.h"
@@ -36,6 +38,18 @@ std::optional<double> positive_number(QString text) {
         return std::nullopt;
     }
     return value;
+}
+
+QString optics_option(OpticsValue value) {
+    switch (value) {
+    case OpticsValue::pixel:
+        return QStringLiteral("--pixel");
+    case OpticsValue::focal:
+        return QStringLiteral("--focal");
+    case OpticsValue::aperture:
+        break;
+    }
+    return QStringLiteral("--aperture");
 }
 
 std::optional<Rect> window_argument(const QString& text) {
@@ -107,6 +121,7 @@ std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arg
     BatchOptions options;
     options.settings = defaults;
     options.settings.paths.clear();
+    std::map<OpticsValue, QString> optics_texts;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         if (!arg.startsWith(QStringLiteral("--"))) {
@@ -151,10 +166,20 @@ std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arg
             if (!number) {
                 return bad;
             }
-            (arg == QStringLiteral("--pixel")   ? options.settings.pixel_um
-             : arg == QStringLiteral("--focal") ? options.settings.focal_mm
-                                                : options.settings.aperture_mm) = number;
+            const OpticsValue which = arg == QStringLiteral("--pixel")   ? OpticsValue::pixel
+                                      : arg == QStringLiteral("--focal") ? OpticsValue::focal
+                                                                         : OpticsValue::aperture;
+            optics_texts[which] = value;
+            (which == OpticsValue::pixel   ? options.settings.pixel_um
+             : which == OpticsValue::focal ? options.settings.focal_mm
+                                           : options.settings.aperture_mm) = number;
         }
+    }
+    // Each value is positive, yet together they may give no finite sampling or Dawes limit.
+    if (const std::optional<OpticsValue> unusable = unusable_optics(
+            options.settings.pixel_um, options.settings.focal_mm, options.settings.aperture_mm)) {
+        return QStringLiteral("Invalid value for %1: %2")
+            .arg(optics_option(*unusable), optics_texts[*unusable]);
     }
     if (options.json_path.isEmpty()) {
         return QStringLiteral("Missing --json OUT");

@@ -317,6 +317,11 @@ TEST(ParseBatchArguments, UsageErrorsNameTheBadArgument) {
         {QStringList{"--pixel", "2,9,1"} + rest, "Invalid value for --pixel: 2,9,1"},
         {QStringList{"--focal", "0,0"} + rest, "Invalid value for --focal: 0,0"},
         {QStringList{"--aperture", "-100"} + rest, "Invalid value for --aperture: -100"},
+        // Positive each, but no finite sampling or Dawes limit together.
+        {QStringList{"--pixel", "1e308", "--focal", "1e-300", "--aperture", "1e-300"} + rest,
+         "Invalid value for --pixel: 1e308"},
+        {QStringList{"--pixel", "2,9", "--focal", "1e-307"} + rest, "Invalid value for --focal: 1e-307"},
+        {QStringList{"--aperture", "1e-307"} + rest, "Invalid value for --aperture: 1e-307"},
         {QStringList{"--profile", "mars"} + rest, "Invalid value for --profile: mars"},
         {QStringList{"--profile", "Sun"} + rest, "Invalid value for --profile: Sun"},
         {QStringList{"--lang", "fr"} + rest, "Invalid value for --lang: fr"},
