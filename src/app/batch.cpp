@@ -7,13 +7,13 @@
 #include <vector>
 
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSettings>
 
 #include "analysis/core/measures.h"
 #include "analysis/profiles.h"
 #include "app/startup.h"
 #include "export/json.h"
+#include "export/output.h"
 #include "i18n/i18n.h"
 #include "ui/theme.h"
 
@@ -203,10 +203,15 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     const BatchOptions& options = std::get<BatchOptions>(parsed);
     set_language(options.language.value_or(detail::_start_language(stored_text("language"))));
 
-    // Opened before the run, so that an output that cannot be written fails at once, not after it.
-    QSaveFile file(options.json_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        err << "Cannot write " << options.json_path << ": " << file.errorString() << '\n';
+    const QString& output = options.json_path;
+    const QStringList& inputs = options.settings.paths;
+    if (const std::optional<QString> clash = output_clash(output, inputs)) {
+        err << "Cannot write " << output << ": " << *clash << '\n';
+        return 2;
+    }
+    // Told before the run, so that an output that cannot be written fails at once, not after it.
+    if (const std::optional<QString> problem = output_problem(output, inputs)) {
+        err << "Cannot write " << output << ": " << *problem << '\n';
         return 1;
     }
     const RunOutcome outcome =
@@ -220,8 +225,8 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
         });
 
     const QJsonObject json = run_to_json(outcome, get_profile(options.settings.profile_key).key, language());
-    if (file.write(QJsonDocument(json).toJson()) < 0 || !file.commit()) {
-        err << "Cannot write " << options.json_path << ": " << file.errorString() << '\n';
+    if (const std::optional<QString> problem = write_output(output, QJsonDocument(json).toJson(), inputs)) {
+        err << "Cannot write " << output << ": " << *problem << '\n';
         return 1;
     }
     if (outcome.status != RunOutcome::Status::Finished) {
