@@ -90,6 +90,27 @@ QString stored_text(const char* key) {
         .toString();
 }
 
+// A file name on one line: a newline or another control character in it is shown escaped, so
+// that it cannot start a line of its own in the progress or the table.
+QString printable(const QString& name) {
+    QString shown;
+    for (const QChar c : name) {
+        if (c == u'\n') {
+            shown += QStringLiteral("\\n");
+        } else if (c == u'\r') {
+            shown += QStringLiteral("\\r");
+        } else if (c == u'\t') {
+            shown += QStringLiteral("\\t");
+        } else if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+                   c == QChar::ParagraphSeparator) {
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 void print_table(const RunResult& result, QTextStream& out) {
     out << t("col.rank") << '\t' << "Score" << '\t' << t("menu.file") << '\t' << t("col.sharpness") << '\t'
         << t("col.snr") << '\t' << t("col.noise") << '\n';
@@ -102,7 +123,7 @@ void print_table(const RunResult& result, QTextStream& out) {
     for (const Metrics* m : order) {
         const QString sharpness =
             m->sharpness_is_relative ? num(m->sharpness_db, 2) + QStringLiteral(" dB") : num(m->mtf50, 4);
-        out << m->rank << '\t' << num(m->score, 1) << '\t' << m->name << '\t' << sharpness << '\t'
+        out << m->rank << '\t' << num(m->score, 1) << '\t' << printable(m->name) << '\t' << sharpness << '\t'
             << num(m->snr, 1) << QStringLiteral(" dB") << '\t' << num(m->noise_floor, 5) << '\t' << m->verdict
             << '\n';
     }
@@ -218,7 +239,7 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
         run_analysis(options.settings, [&err](int done, int total, const QString& name) {
             err << '[' << std::min(done + 1, total) << '/' << total << ']';
             if (!name.isEmpty()) {
-                err << ' ' << name;
+                err << ' ' << printable(name);
             }
             err << '\n';
             err.flush();

@@ -572,6 +572,18 @@ TEST_F(BatchRun, AFifoAmongTheInputsIsSkippedWithoutWaitingForIt) {
               "Skipped: x.tif: TIFF konnte nicht gelesen werden (keine reguläre Datei).");
 }
 
+TEST_F(BatchRun, ControlCharactersInAFileNameAreShownEscapedOnItsLine) {
+    const QString path = write("a\nb\tc\x1b.tif", version(0.8));
+    const BatchResult result = batch({"--lang", "en", "--json", json_path(), path});
+    ASSERT_EQ(result.code, 0) << result.err.toStdString();
+    EXPECT_EQ(result.err, "[1/1] a\\nb\\tc\\u001b.tif\n[1/1] a\\nb\\tc\\u001b.tif\n[1/1]\n");
+    EXPECT_EQ(result.out.section('\n', 1, 1).section('\t', 2, 2), "a\\nb\\tc\\u001b.tif")
+        << result.out.toStdString();
+    EXPECT_EQ(result.out.count('\n'), 2);
+    // The JSON keeps the name as it is.
+    EXPECT_EQ(read_json(json_path())["images"].toArray().at(0)["name"].toString(), "a\nb\tc\x1b.tif");
+}
+
 // The real program, started without any display: the batch mode must not need one.
 TEST_F(BatchRun, TheExecutableRunsWithoutADisplayAndExitsWithTwoOnAUsageError) {
     int argc = 1;
