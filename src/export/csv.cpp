@@ -129,8 +129,9 @@ QByteArray csv_bytes(const std::vector<Metrics>& metrics, double detail_referenc
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 
-void write_csv(const QString& path, const std::vector<Metrics>& metrics, double detail_reference) {
-    save_bytes(path, csv_bytes(metrics, detail_reference));
+void write_csv(const QString& path, const std::vector<Metrics>& metrics, double detail_reference,
+               const QStringList& inputs) {
+    save_bytes(path, csv_bytes(metrics, detail_reference), inputs);
 }
 
 QString default_export_dir(const QStringList& paths) {

@@ -30,8 +30,10 @@ extern const std::array<CsvColumn, 29> CSV_COLUMNS;
 /// per record in list order; numbers through num() of the current language.
 QByteArray csv_bytes(const std::vector<Metrics>& metrics, double detail_reference);
 
-/// Writes csv_bytes to `path`. Throws ExportError with the system's description of a failure.
-void write_csv(const QString& path, const std::vector<Metrics>& metrics, double detail_reference);
+/// Writes csv_bytes to `path`, which must not be one of `inputs` (the run's files). Throws
+/// ExportError with the system's description of a failure.
+void write_csv(const QString& path, const std::vector<Metrics>& metrics, double detail_reference,
+               const QStringList& inputs);
 
 /// Where the save dialogs of both exports start: the folder of the first path, or the user's home
 /// folder when there is none.

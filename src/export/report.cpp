@@ -389,7 +389,7 @@ QVariantMap report_context(const std::vector<Metrics>& metrics, const ReportSett
     return context;
 }
 
-void write_html(const QString& path, QVariantMap context, const QString& folder) {
+void write_html(const QString& path, QVariantMap context, const QStringList& inputs, const QString& folder) {
     QFile source(folder + u'/' + QLatin1String(REPORT_TEMPLATE));
     if (!source.open(QIODevice::ReadOnly)) {
         throw ExportError(QString::fromLatin1(REPORT_TEMPLATE));
@@ -411,7 +411,7 @@ void write_html(const QString& path, QVariantMap context, const QString& folder)
 #ifdef Q_OS_WIN
     bytes.replace("\n", "\r\n");
 #endif
-    save_bytes(path, bytes);
+    save_bytes(path, bytes, inputs);
 }
 
 } // namespace keenstack

@@ -57,10 +57,11 @@ struct ReportSettings {
 /// thumbnail cannot be encoded.
 QVariantMap report_context(const std::vector<Metrics>& metrics, const ReportSettings& settings);
 
-/// Fills the template of `folder` with `context` and writes the page to `path` as UTF-8.
-/// `weight_explanation` and `created` (the local time now) are added when the context lacks them.
-/// Throws ExportError: for a missing template with its name, writing nothing; for a file-system
-/// error with the system's description.
-void write_html(const QString& path, QVariantMap context, const QString& folder = template_dir());
+/// Fills the template of `folder` with `context` and writes the page to `path` as UTF-8; `path`
+/// must not be one of `inputs` (the run's files). `weight_explanation` and `created` (the local
+/// time now) are added when the context lacks them. Throws ExportError: for a missing template
+/// with its name, writing nothing; for a file-system error with the system's description.
+void write_html(const QString& path, QVariantMap context, const QStringList& inputs,
+                const QString& folder = template_dir());
 
 } // namespace keenstack

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "export/save.h"
 
-#include <QSaveFile>
+#include "export/output.h"
 
 namespace keenstack {
 
-void save_bytes(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw ExportError(file.errorString());
+void save_bytes(const QString& path, const QByteArray& bytes, const QStringList& inputs) {
+    if (const std::optional<QString> problem = write_output(path, bytes, inputs)) {
+        throw ExportError(*problem);
     }
 }
 

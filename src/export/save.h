@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace keenstack {
 
@@ -15,7 +16,8 @@ public:
     QString message() const { return QString::fromStdString(what()); }
 };
 
-/// Writes `bytes` as the whole content of `path`. Throws ExportError with the system's description.
-void save_bytes(const QString& path, const QByteArray& bytes);
+/// Writes `bytes` as the whole content of `path` through the one output writer (write_output),
+/// which refuses a target that is one of `inputs`. Throws ExportError with its reason.
+void save_bytes(const QString& path, const QByteArray& bytes, const QStringList& inputs);
 
 } // namespace keenstack

@@ -201,19 +201,30 @@ TEST_F(Csv, WriteCsvWritesTheFileAndReportsAnUnwritableTarget) {
     set_language("de");
     const std::vector<Metrics> run{full_record()};
     const QString path = dir.filePath("Keenstack_Auswertung.csv");
-    write_csv(path, run, 0.0024691356);
+    write_csv(path, run, 0.0024691356, {});
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), csv_bytes(run, 0.0024691356));
 
     const QString missing = dir.filePath("no/such/folder/out.csv");
     try {
-        write_csv(missing, run, 0.0);
+        write_csv(missing, run, 0.0, {});
         FAIL() << "no error";
     } catch (const ExportError& error) {
         EXPECT_FALSE(error.message().isEmpty());
     }
     EXPECT_FALSE(QFile::exists(missing));
+
+    // One of the run's own files is never replaced by its table.
+    try {
+        write_csv(path, run, 0.0, {"/elsewhere/a.tif", path});
+        FAIL() << "no error";
+    } catch (const ExportError& error) {
+        EXPECT_EQ(error.message(), "it is the input file " + path);
+    }
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), csv_bytes(run, 0.0024691356));
 }
 
 TEST(DefaultExportDir, FolderOfTheFirstPathOrHome) {

@@ -300,7 +300,7 @@ TEST_F(ReportRuns, WriteHtml_MissingTemplateNamesItAndWritesNothing) {
     QTemporaryDir dir;
     const QString target = dir.filePath("Keenstack_Report.html");
     try {
-        write_html(target, context_of(*three_), dir.filePath("no-templates-here"));
+        write_html(target, context_of(*three_), {}, dir.filePath("no-templates-here"));
         FAIL() << "no error";
     } catch (const ExportError& error) {
         EXPECT_EQ(error.message(), "report.html.j2");
@@ -311,7 +311,7 @@ TEST_F(ReportRuns, WriteHtml_MissingTemplateNamesItAndWritesNothing) {
 TEST_F(ReportRuns, WriteHtml_AnUnwritableTargetIsAFileSystemError) {
     QTemporaryDir dir;
     try {
-        write_html(dir.filePath("missing/folder/r.html"), context_of(*three_), SHIPPED_TEMPLATE_DIR);
+        write_html(dir.filePath("missing/folder/r.html"), context_of(*three_), {}, SHIPPED_TEMPLATE_DIR);
         FAIL() << "no error";
     } catch (const ExportError& error) {
         EXPECT_NE(error.message(), "report.html.j2");
@@ -324,7 +324,7 @@ TEST_F(ReportRuns, WriteHtml_EscapesNamesButRendersMarkupValues) {
     run.metrics[1].name = "b<i>&'x\".tif";
     QTemporaryDir dir;
     const QString target = dir.filePath("r.html");
-    write_html(target, context_of(run), SHIPPED_TEMPLATE_DIR);
+    write_html(target, context_of(run), {}, SHIPPED_TEMPLATE_DIR);
     const QString page = read_file(target);
 
     EXPECT_TRUE(page.contains("b&lt;i&gt;&amp;&#39;x&quot;.tif"));
@@ -343,7 +343,7 @@ TEST_F(ReportRuns, WriteHtml_EscapesNamesButRendersMarkupValues) {
 TEST_F(ReportRuns, WriteHtml_LongVerdictBreaksBecomeParagraphs) {
     QTemporaryDir dir;
     const QString target = dir.filePath("r.html");
-    write_html(target, context_of(*single_), SHIPPED_TEMPLATE_DIR);
+    write_html(target, context_of(*single_), {}, SHIPPED_TEMPLATE_DIR);
     const QString page = read_file(target);
     EXPECT_FALSE(page.contains("&lt;br&gt;"));
     EXPECT_TRUE(page.contains("<p>Ein Punktescore entsteht nur im Vergleich"));
@@ -358,7 +358,7 @@ TEST_F(ReportRuns, WriteHtml_AddsCreatedAndWeightsOnlyWhenTheCallerHasNot) {
     const QString target = dir.filePath("r.html");
     for (const char* language : {"de", "en"}) {
         set_language(language);
-        write_html(target, context_of(*three_), SHIPPED_TEMPLATE_DIR);
+        write_html(target, context_of(*three_), {}, SHIPPED_TEMPLATE_DIR);
         const QString page = read_file(target);
         const QRegularExpression created(
             language == QLatin1String("de")
@@ -370,7 +370,7 @@ TEST_F(ReportRuns, WriteHtml_AddsCreatedAndWeightsOnlyWhenTheCallerHasNot) {
     QVariantMap context = context_of(*three_);
     context["created"] = "gestern";
     context["weight_explanation"] = "eigene Gewichte";
-    write_html(target, context, SHIPPED_TEMPLATE_DIR);
+    write_html(target, context, {}, SHIPPED_TEMPLATE_DIR);
     const QString page = read_file(target);
     EXPECT_TRUE(page.contains("<div class=\"created\">gestern</div>"));
     EXPECT_TRUE(page.contains("title=\"eigene Gewichte\""));
@@ -493,7 +493,7 @@ TEST_F(ReportRuns, Template_EveryTagNamesAKeyOfTheContextAndEverySectionCloses) 
         QVariantMap context = context_of(*run);
         // The page itself: every image named, nothing of the template's syntax left over.
         const QString target = dir.filePath("r.html");
-        write_html(target, context, SHIPPED_TEMPLATE_DIR);
+        write_html(target, context, {}, SHIPPED_TEMPLATE_DIR);
         const QString page = read_file(target);
         for (const Metrics& m : run->metrics) {
             EXPECT_TRUE(page.contains("<h3>" + m.name + "</h3>")) << m.name.toStdString();
