@@ -3,16 +3,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
+#include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSettings>
 
+#include "analysis/core/measures.h"
+#include "analysis/presentation.h"
 #include "analysis/profiles.h"
 #include "app/startup.h"
 #include "base/identity.h"
+#include "export/csv.h"
 #include "export/json.h"
+#include "export/output.h"
+#include "export/report.h"
+#include "export/save.h"
 #include "i18n/i18n.h"
 
 namespace keenstack {
@@ -21,12 +28,15 @@ namespace {
 
 const QString USAGE =
     QStringLiteral("Usage: keenstack [--profile sun|moon|planet] [--pixel UM] [--focal MM] [--aperture MM]\n"
-                   "                 [--window X,Y,SIZE] [--no-align] [--lang de|en] --json OUT FILE...");
+                   "                 [--window X,Y,SIZE] [--no-align] [--lang de|en]\n"
+                   "                 [--json OUT] [--csv OUT] [--html OUT] FILE...\n"
+                   "At least one of --json, --csv and --html is needed.");
 
-const QStringList VALUE_OPTIONS{QStringLiteral("--profile"), QStringLiteral("--pixel"),
-                                QStringLiteral("--focal"),   QStringLiteral("--aperture"),
-                                QStringLiteral("--window"),  QStringLiteral("--lang"),
-                                QStringLiteral("--json")};
+const QStringList VALUE_OPTIONS{
+    QStringLiteral("--profile"),  QStringLiteral("--pixel"),  QStringLiteral("--focal"),
+    QStringLiteral("--aperture"), QStringLiteral("--window"), QStringLiteral("--lang"),
+    QStringLiteral("--json"),     QStringLiteral("--csv"),    QStringLiteral("--html")};
+const QStringList OUTPUT_OPTIONS{QStringLiteral("--json"), QStringLiteral("--csv"), QStringLiteral("--html")};
 
 // A positive optics value as typed into the header fields: a decimal comma is accepted.
 std::optional<double> positive_number(QString text) {
@@ -36,6 +46,18 @@ std::optional<double> positive_number(QString text) {
         return std::nullopt;
     }
     return value;
+}
+
+QString optics_option(OpticsValue value) {
+    switch (value) {
+    case OpticsValue::pixel:
+        return QStringLiteral("--pixel");
+    case OpticsValue::focal:
+        return QStringLiteral("--focal");
+    case OpticsValue::aperture:
+        break;
+    }
+    return QStringLiteral("--aperture");
 }
 
 std::optional<Rect> window_argument(const QString& text) {
@@ -76,6 +98,27 @@ QString stored_text(const char* key) {
         .toString();
 }
 
+// A file name on one line: a newline or another control character in it is shown escaped, so
+// that it cannot start a line of its own in the progress or the table.
+QString printable(const QString& name) {
+    QString shown;
+    for (const QChar c : name) {
+        if (c == u'\n') {
+            shown += QStringLiteral("\\n");
+        } else if (c == u'\r') {
+            shown += QStringLiteral("\\r");
+        } else if (c == u'\t') {
+            shown += QStringLiteral("\\t");
+        } else if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+                   c == QChar::ParagraphSeparator) {
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 void print_table(const RunResult& result, QTextStream& out) {
     out << t("col.rank") << '\t' << "Score" << '\t' << t("menu.file") << '\t' << t("col.sharpness") << '\t'
         << t("col.snr") << '\t' << t("col.noise") << '\n';
@@ -88,10 +131,24 @@ void print_table(const RunResult& result, QTextStream& out) {
     for (const Metrics* m : order) {
         const QString sharpness =
             m->sharpness_is_relative ? num(m->sharpness_db, 2) + QStringLiteral(" dB") : num(m->mtf50, 4);
-        out << m->rank << '\t' << num(m->score, 1) << '\t' << m->name << '\t' << sharpness << '\t'
+        out << m->rank << '\t' << num(m->score, 1) << '\t' << printable(m->name) << '\t' << sharpness << '\t'
             << num(m->snr, 1) << QStringLiteral(" dB") << '\t' << num(m->noise_floor, 5) << '\t' << m->verdict
             << '\n';
     }
+}
+
+// The report's view of the run: the command line's settings stand for the window's state.
+ReportSettings report_settings(const RunSettings& settings, const RunOutcome& outcome) {
+    ReportSettings report;
+    report.profile_key = get_profile(settings.profile_key).key;
+    report.winner_reason = outcome.result.ranking.winner_reason;
+    report.window_size = outcome.result.shared_rect.size;
+    report.window_is_auto = !settings.shared_rect.has_value();
+    report.pixel_um = settings.pixel_um;
+    report.focal_mm = settings.focal_mm;
+    report.aperture_mm = settings.aperture_mm;
+    report.warnings = outcome.warnings;
+    return report;
 }
 
 } // namespace
@@ -99,7 +156,8 @@ void print_table(const RunResult& result, QTextStream& out) {
 bool is_batch_command(const QStringList& arguments) {
     // An output file asks for a run without a window; other arguments alone keep the window,
     // which takes the TIFF files among them and ignores the rest.
-    return arguments.contains(QStringLiteral("--json"));
+    return std::any_of(OUTPUT_OPTIONS.begin(), OUTPUT_OPTIONS.end(),
+                       [&](const QString& option) { return arguments.contains(option); });
 }
 
 std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arguments,
@@ -107,6 +165,7 @@ std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arg
     BatchOptions options;
     options.settings = defaults;
     options.settings.paths.clear();
+    std::map<OpticsValue, QString> optics_texts;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         if (!arg.startsWith(QStringLiteral("--"))) {
@@ -141,23 +200,35 @@ std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arg
                 return bad;
             }
             options.settings.shared_rect = rect;
-        } else if (arg == QStringLiteral("--json")) {
+        } else if (OUTPUT_OPTIONS.contains(arg)) {
             if (value.isEmpty()) {
                 return bad;
             }
-            options.json_path = value;
+            (arg == QStringLiteral("--json")  ? options.json_path
+             : arg == QStringLiteral("--csv") ? options.csv_path
+                                              : options.html_path) = value;
         } else {
             const std::optional<double> number = positive_number(value);
             if (!number) {
                 return bad;
             }
-            (arg == QStringLiteral("--pixel")   ? options.settings.pixel_um
-             : arg == QStringLiteral("--focal") ? options.settings.focal_mm
-                                                : options.settings.aperture_mm) = number;
+            const OpticsValue which = arg == QStringLiteral("--pixel")   ? OpticsValue::pixel
+                                      : arg == QStringLiteral("--focal") ? OpticsValue::focal
+                                                                         : OpticsValue::aperture;
+            optics_texts[which] = value;
+            (which == OpticsValue::pixel   ? options.settings.pixel_um
+             : which == OpticsValue::focal ? options.settings.focal_mm
+                                           : options.settings.aperture_mm) = number;
         }
     }
-    if (options.json_path.isEmpty()) {
-        return QStringLiteral("Missing --json OUT");
+    // Each value is positive, yet together they may give no finite sampling or Dawes limit.
+    if (const std::optional<OpticsValue> unusable = unusable_optics(
+            options.settings.pixel_um, options.settings.focal_mm, options.settings.aperture_mm)) {
+        return QStringLiteral("Invalid value for %1: %2")
+            .arg(optics_option(*unusable), optics_texts[*unusable]);
+    }
+    if (options.json_path.isEmpty() && options.csv_path.isEmpty() && options.html_path.isEmpty()) {
+        return QStringLiteral("Missing an output: --json, --csv or --html OUT");
     }
     if (options.settings.paths.isEmpty()) {
         return QStringLiteral("No TIFF files given");
@@ -178,29 +249,72 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     const BatchOptions& options = std::get<BatchOptions>(parsed);
     set_language(options.language.value_or(start_language(stored_text("language"))));
 
-    // Opened before the run, so that an output that cannot be written fails at once, not after it.
-    QSaveFile file(options.json_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        err << "Cannot write " << options.json_path << ": " << file.errorString() << '\n';
+    const QStringList& inputs = options.settings.paths;
+    QStringList outputs{options.json_path, options.csv_path, options.html_path};
+    outputs.removeAll(QString());
+    for (const QString& output : outputs) {
+        if (const std::optional<QString> clash = output_clash(output, inputs)) {
+            err << "Cannot write " << output << ": " << *clash << '\n';
+            return 2;
+        }
+    }
+    // Told before the run, so that an output that cannot be written fails at once, not after it.
+    for (const QString& output : outputs) {
+        if (const std::optional<QString> problem = output_problem(output, inputs)) {
+            err << "Cannot write " << output << ": " << *problem << '\n';
+            return 1;
+        }
+    }
+    if (!options.html_path.isEmpty() &&
+        !QFileInfo(template_dir() + u'/' + QLatin1String(REPORT_TEMPLATE)).isFile()) {
+        err << "Cannot write " << options.html_path << ": " << REPORT_TEMPLATE << '\n';
         return 1;
     }
     const RunOutcome outcome =
         run_analysis(options.settings, [&err](int done, int total, const QString& name) {
             err << '[' << std::min(done + 1, total) << '/' << total << ']';
             if (!name.isEmpty()) {
-                err << ' ' << name;
+                err << ' ' << printable(name);
             }
             err << '\n';
             err.flush();
         });
 
-    const QJsonObject json = run_to_json(outcome, get_profile(options.settings.profile_key).key, language());
-    if (file.write(QJsonDocument(json).toJson()) < 0 || !file.commit()) {
-        err << "Cannot write " << options.json_path << ": " << file.errorString() << '\n';
+    const bool finished = outcome.status == RunOutcome::Status::Finished;
+    const std::vector<Metrics>& metrics = outcome.result.metrics;
+    // Calls `writer` for an output that was asked for; false after telling why it failed.
+    const auto output = [&err](const QString& path, const auto& writer) {
+        if (path.isEmpty()) {
+            return true;
+        }
+        try {
+            writer(path);
+            return true;
+        } catch (const ExportError& error) {
+            err << "Cannot write " << path << ": " << error.message() << '\n';
+            return false;
+        }
+    };
+    const bool json_written = output(options.json_path, [&](const QString& path) {
+        const QJsonObject json =
+            run_to_json(outcome, get_profile(options.settings.profile_key).key, language());
+        save_bytes(path, QJsonDocument(json).toJson(), inputs);
+    });
+    if (!json_written) {
         return 1;
     }
-    if (outcome.status != RunOutcome::Status::Finished) {
+    // A failed run has no records: only the JSON file, which then names the failure, is written.
+    if (!finished) {
         err << outcome.failure << '\n';
+        return 1;
+    }
+    const bool exported =
+        output(options.csv_path,
+               [&](const QString& path) { write_csv(path, metrics, detail_reference(metrics), inputs); }) &&
+        output(options.html_path, [&](const QString& path) {
+            write_html(path, report_context(metrics, report_settings(options.settings, outcome)), inputs);
+        });
+    if (!exported) {
         return 1;
     }
     print_table(outcome.result, out);

@@ -12,11 +12,14 @@
 
 namespace keenstack {
 
-/// A headless run asked for on the command line.
+/// A headless run asked for on the command line. Each output path is empty when not asked for;
+/// at least one is set.
 struct BatchOptions {
     RunSettings settings;
     std::optional<QString> language;
     QString json_path;
+    QString csv_path;
+    QString html_path;
 };
 
 /// True when the arguments (the program's path excluded) ask for a run without a window.
@@ -27,7 +30,8 @@ bool is_batch_command(const QStringList& arguments);
 std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arguments,
                                                           const RunSettings& defaults);
 
-/// Runs a batch command: progress to `err`, a ranking table to `out`, the JSON file.
+/// Runs a batch command: progress to `err`, a ranking table to `out`, and the JSON, CSV and HTML
+/// files asked for, the last two as the window's exports write them.
 /// Exit code 0 for a finished run, 1 for a failed one, 2 for a usage error.
 int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -16,14 +17,22 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <tiffio.h>
+
 #include "analysis/core/filters.h"
 #include "analysis/core/measures.h"
+#include "analysis/presentation.h"
 #include "analysis/run.h"
 #include "base/identity.h"
+#include "export/csv.h"
+#include "export/report.h"
 #include "i18n/i18n.h"
 #include "qstring_print.h"
 #include "synthetic.h"
@@ -286,6 +295,8 @@ TEST(ParseBatchArguments, ReadsEveryOptionAndKeepsTheDefaultsOfTheRest) {
     ASSERT_TRUE(std::holds_alternative<BatchOptions>(bare)) << std::get<QString>(bare).toStdString();
     const BatchOptions& plain = std::get<BatchOptions>(bare);
     EXPECT_EQ(plain.json_path, "out.json");
+    EXPECT_EQ(plain.csv_path, "");
+    EXPECT_EQ(plain.html_path, "");
     EXPECT_EQ(plain.settings.paths, QStringList({"a.tif", "b.tif"}));
     EXPECT_EQ(plain.settings.profile_key, "moon");
     EXPECT_FALSE(plain.settings.shared_rect.has_value());
@@ -293,9 +304,10 @@ TEST(ParseBatchArguments, ReadsEveryOptionAndKeepsTheDefaultsOfTheRest) {
     EXPECT_TRUE(plain.settings.align);
     EXPECT_FALSE(plain.language.has_value());
 
-    const auto full = parse_batch_arguments({"--profile", "planet", "--pixel", "2,9", "--focal", "2000",
-                                             "--aperture", "203.2", "--window", "10,20,300", "--no-align",
-                                             "--lang", "en", "--json", "out.json", "a.tif"},
+    const auto full = parse_batch_arguments({"--profile",  "planet",     "--pixel", "2,9",      "--focal",
+                                             "2000",       "--aperture", "203.2",   "--window", "10,20,300",
+                                             "--no-align", "--lang",     "en",      "--json",   "out.json",
+                                             "--csv",      "out.csv",    "--html",  "out.html", "a.tif"},
                                             defaults);
     ASSERT_TRUE(std::holds_alternative<BatchOptions>(full)) << std::get<QString>(full).toStdString();
     const BatchOptions& all = std::get<BatchOptions>(full);
@@ -306,6 +318,9 @@ TEST(ParseBatchArguments, ReadsEveryOptionAndKeepsTheDefaultsOfTheRest) {
     EXPECT_EQ(all.settings.shared_rect, (Rect{10, 20, 300}));
     EXPECT_FALSE(all.settings.align);
     EXPECT_EQ(all.language, "en");
+    EXPECT_EQ(all.json_path, "out.json");
+    EXPECT_EQ(all.csv_path, "out.csv");
+    EXPECT_EQ(all.html_path, "out.html");
     EXPECT_EQ(all.settings.paths, QStringList({"a.tif"}));
 }
 
@@ -320,6 +335,11 @@ TEST(ParseBatchArguments, UsageErrorsNameTheBadArgument) {
         {QStringList{"--pixel", "2,9,1"} + rest, "Invalid value for --pixel: 2,9,1"},
         {QStringList{"--focal", "0,0"} + rest, "Invalid value for --focal: 0,0"},
         {QStringList{"--aperture", "-100"} + rest, "Invalid value for --aperture: -100"},
+        // Positive each, but no finite sampling or Dawes limit together.
+        {QStringList{"--pixel", "1e308", "--focal", "1e-300", "--aperture", "1e-300"} + rest,
+         "Invalid value for --pixel: 1e308"},
+        {QStringList{"--pixel", "2,9", "--focal", "1e-307"} + rest, "Invalid value for --focal: 1e-307"},
+        {QStringList{"--aperture", "1e-307"} + rest, "Invalid value for --aperture: 1e-307"},
         {QStringList{"--profile", "mars"} + rest, "Invalid value for --profile: mars"},
         {QStringList{"--profile", "Sun"} + rest, "Invalid value for --profile: Sun"},
         {QStringList{"--lang", "fr"} + rest, "Invalid value for --lang: fr"},
@@ -329,8 +349,11 @@ TEST(ParseBatchArguments, UsageErrorsNameTheBadArgument) {
         {QStringList{"--window", "a,b,c"} + rest, "Invalid value for --window: a,b,c"},
         {QStringList{"--verbose"} + rest, "Unknown option: --verbose"},
         {rest + QStringList{"--focal"}, "Missing value after --focal"},
-        {{"--profile", "sun", "a.tif"}, "Missing --json OUT"},
+        {{"--csv", "", "a.tif"}, "Invalid value for --csv: "},
+        {{"--html", "", "a.tif"}, "Invalid value for --html: "},
+        {{"--profile", "sun", "a.tif"}, "Missing an output: --json, --csv or --html OUT"},
         {{"--json", "out.json"}, "No TIFF files given"},
+        {{"--html", "out.html"}, "No TIFF files given"},
     };
     for (const auto& [arguments, message] : cases) {
         const auto parsed = parse_batch_arguments(arguments, RunSettings{});
@@ -341,6 +364,8 @@ TEST(ParseBatchArguments, UsageErrorsNameTheBadArgument) {
 
 TEST(IsBatchCommand, OnlyAnOutputFileAsksForTheBatchMode) {
     EXPECT_TRUE(is_batch_command({"--json", "out.json", "a.tif"}));
+    EXPECT_TRUE(is_batch_command({"--csv", "out.csv", "a.tif"}));
+    EXPECT_TRUE(is_batch_command({"a.tif", "--html", "out.html"}));
     EXPECT_TRUE(is_batch_command({"a.tif", "--no-align", "--json", "out.json"}));
     EXPECT_FALSE(is_batch_command({"a.tif", "--no-align"}));
     EXPECT_FALSE(is_batch_command({"--lang", "en"}));
@@ -351,9 +376,12 @@ TEST(IsBatchCommand, OnlyAnOutputFileAsksForTheBatchMode) {
 TEST_F(BatchRun, AUsageErrorExitsWithTwoBeforeAnythingIsRead) {
     const BatchResult result = batch({"--pixel", "0", "--json", json_path(), write("a.tif", version(0.8))});
     EXPECT_EQ(result.code, 2);
-    EXPECT_TRUE(
-        result.err.startsWith("Invalid value for --pixel: 0\nUsage: keenstack [--profile sun|moon|planet]"))
-        << result.err.toStdString();
+    EXPECT_EQ(result.err,
+              "Invalid value for --pixel: 0\n"
+              "Usage: keenstack [--profile sun|moon|planet] [--pixel UM] [--focal MM] [--aperture MM]\n"
+              "                 [--window X,Y,SIZE] [--no-align] [--lang de|en]\n"
+              "                 [--json OUT] [--csv OUT] [--html OUT] FILE...\n"
+              "At least one of --json, --csv and --html is needed.\n");
     EXPECT_TRUE(result.out.isEmpty());
     EXPECT_FALSE(QFile::exists(json_path()));
 }
@@ -508,11 +536,101 @@ TEST_F(BatchRun, NoReadableFileExitsWithOneAndWritesTheFailure) {
 }
 
 TEST_F(BatchRun, AnOutputThatCannotBeWrittenFailsBeforeTheRun) {
-    const QString out = dir_.filePath("no/such/folder/run.json");
-    const BatchResult result = batch({"--lang", "en", "--json", out, write("a.tif", version(0.8))});
-    EXPECT_EQ(result.code, 1);
-    EXPECT_TRUE(result.err.startsWith("Cannot write " + out + ": ")) << result.err.toStdString();
-    EXPECT_FALSE(result.err.contains("[1/1]")) << result.err.toStdString();
+    const QString image = write("a.tif", version(0.8));
+    for (const char* option : {"--json", "--csv", "--html"}) {
+        SCOPED_TRACE(option);
+        const QString out = dir_.filePath("no/such/folder/run.out");
+        const BatchResult result = batch(
+            {"--lang", "en", "--json", json_path(), "--csv", dir_.filePath("run.csv"), option, out, image});
+        EXPECT_EQ(result.code, 1);
+        EXPECT_TRUE(result.err.startsWith("Cannot write " + out + ": ")) << result.err.toStdString();
+        EXPECT_FALSE(result.err.contains("[1/1]")) << result.err.toStdString();
+        // Nothing is written, not even the outputs that could be.
+        EXPECT_FALSE(QFile::exists(json_path()));
+        EXPECT_FALSE(QFile::exists(dir_.filePath("run.csv")));
+    }
+}
+
+TEST_F(BatchRun, CsvIsTheWindowsExportOfTheSameRun) {
+    const QStringList paths = three_files();
+    const QString csv = dir_.filePath("Keenstack_Auswertung.csv");
+    for (const char* language : {"de", "en"}) {
+        SCOPED_TRACE(language);
+        ASSERT_EQ(batch(QStringList{"--profile", "sun", "--lang", language, "--csv", csv} + paths).code, 0);
+        set_language(language);
+        const RunOutcome expected = run_analysis(sun_settings(paths));
+        const std::vector<Metrics>& records = expected.result.metrics;
+        QFile file(csv);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), csv_bytes(records, detail_reference(records)));
+    }
+    // Only the outputs asked for are written.
+    EXPECT_FALSE(QFile::exists(json_path()));
+}
+
+TEST_F(BatchRun, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnythingIsRead) {
+    const QString victim = write("victim.tif", version(0.8));
+    QFile original(victim);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    const QString other = write("other.tif", version(2.4));
+    for (const char* option : {"--json", "--csv", "--html"}) {
+        SCOPED_TRACE(option);
+        const BatchResult result = batch({"--lang", "en", option, victim, victim, other});
+        EXPECT_EQ(result.code, 2);
+        EXPECT_EQ(result.err, "Cannot write " + victim + ": it is the input file " + victim + '\n');
+        QFile after(victim);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), bytes);
+    }
+}
+
+TEST_F(BatchRun, AFifoOrADeviceAsTheOutputIsWrittenIntoAndStaysWhatItIs) {
+    const QStringList paths{write("a.tif", version(0.8)), write("c.tif", version(2.4))};
+    const auto file_type = [](const QString& path) {
+        struct stat status {};
+        return lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0U;
+    };
+    const QString fifo = dir_.filePath("fifo.json");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::future<QByteArray> read = std::async(std::launch::async, [&fifo] {
+        QFile file(fifo);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    });
+    ASSERT_EQ(batch(QStringList{"--lang", "en", "--json", fifo} + paths).code, 0);
+    EXPECT_EQ(QJsonDocument::fromJson(read.get())["images"].toArray().size(), 2);
+    EXPECT_EQ(file_type(fifo), S_IFIFO);
+
+    // A node that reads and writes like the null device; only root may make one.
+    const QString device = dir_.filePath("device.json");
+    if (mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "no device node can be made here";
+    }
+    ASSERT_EQ(batch(QStringList{"--lang", "en", "--json", device} + paths).code, 0);
+    EXPECT_EQ(file_type(device), S_IFCHR);
+}
+
+TEST_F(BatchRun, AFifoAmongTheInputsIsSkippedWithoutWaitingForIt) {
+    const QString fifo = dir_.filePath("x.tif");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString good = write("good.tif", version(0.8));
+    ASSERT_EQ(batch({"--lang", "en", "--json", json_path(), fifo, good}).code, 0);
+    const QJsonObject json = read_json(json_path());
+    EXPECT_EQ(json["images"].toArray().size(), 1);
+    EXPECT_EQ(json["warnings"].toArray().last().toString(),
+              "Skipped: x.tif: TIFF konnte nicht gelesen werden (keine reguläre Datei).");
+}
+
+TEST_F(BatchRun, ControlCharactersInAFileNameAreShownEscapedOnItsLine) {
+    const QString path = write("a\nb\tc\x1b.tif", version(0.8));
+    const BatchResult result = batch({"--lang", "en", "--json", json_path(), path});
+    ASSERT_EQ(result.code, 0) << result.err.toStdString();
+    EXPECT_EQ(result.err, "[1/1] a\\nb\\tc\\u001b.tif\n[1/1] a\\nb\\tc\\u001b.tif\n[1/1]\n");
+    EXPECT_EQ(result.out.section('\n', 1, 1).section('\t', 2, 2), "a\\nb\\tc\\u001b.tif")
+        << result.out.toStdString();
+    EXPECT_EQ(result.out.count('\n'), 2);
+    // The JSON keeps the name as it is.
+    EXPECT_EQ(read_json(json_path())["images"].toArray().at(0)["name"].toString(), "a\nb\tc\x1b.tif");
 }
 
 // The real program, started without any display: the batch mode must not need one.
@@ -545,6 +663,97 @@ TEST_F(BatchRun, TheExecutableRunsWithoutADisplayAndExitsWithTwoOnAUsageError) {
     const auto usage = run(QStringList{"--lang", "xx", "--json", json_path()} + paths);
     EXPECT_EQ(usage->exitCode(), 2);
     EXPECT_TRUE(usage->readAllStandardError().startsWith("Invalid value for --lang: xx\n"));
+
+    // The report is the page the window's export writes from the same run, at the same minute.
+    const QString html = dir_.filePath("Keenstack_Report.html");
+    const auto report = run(
+        QStringList{"--profile", "sun", "--lang", "en", "--pixel", "2.9", "--focal", "2000", "--html", html} +
+        paths);
+    EXPECT_EQ(report->exitCode(), 0) << report->readAllStandardError().toStdString();
+    QFile written(html);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(written.readAll());
+    const QRegularExpressionMatch created =
+        QRegularExpression("<div class=\"created\">([^<]*)</div>").match(page);
+    ASSERT_TRUE(created.hasMatch());
+
+    set_language("en");
+    RunSettings settings = sun_settings(paths);
+    settings.pixel_um = 2.9;
+    settings.focal_mm = 2000.0;
+    const RunOutcome outcome = run_analysis(settings);
+    ReportSettings report_settings;
+    report_settings.profile_key = "sun";
+    report_settings.winner_reason = outcome.result.ranking.winner_reason;
+    report_settings.window_size = outcome.result.shared_rect.size;
+    report_settings.pixel_um = 2.9;
+    report_settings.focal_mm = 2000.0;
+    report_settings.warnings = outcome.warnings;
+    QVariantMap context = report_context(outcome.result.metrics, report_settings);
+    context["created"] = created.captured(1);
+    const QString expected = dir_.filePath("expected.html");
+    write_html(expected, context, {}, KEENSTACK_BINARY_DIR "/export");
+    QFile expected_file(expected);
+    ASSERT_TRUE(expected_file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page, QString::fromUtf8(expected_file.readAll()));
+    // Mustache escapes the slash as well; the browser shows it as one.
+    EXPECT_TRUE(page.contains("<dd>0.30″&#x2F;px · good</dd>"));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+// The real program through a shell: its standard output as the output file, and a limit of its
+// address space under which a file too large for it costs that file, not the run.
+TEST_F(BatchRun, TheExecutableWritesToStandardOutputAndSkipsAFileBeyondItsMemoryLimit) {
+    int argc = 1;
+    char name[] = "app_tests";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication app(argc, argv);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
+    const auto run = [&environment](const QString& command, const QStringList& arguments) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start("/bin/sh", QStringList{"-c", command + " \"$@\"", "sh"} + arguments);
+        EXPECT_TRUE(process->waitForFinished(120000)) << process->errorString().toStdString();
+        return process;
+    };
+    const QString program = KEENSTACK_BINARY_DIR "/keenstack";
+    const QStringList paths{write("a.tif", version(0.8)), write("c.tif", version(2.4))};
+
+    const auto to_stdout =
+        run("exec " + program, QStringList{"--lang", "en", "--json", "/dev/stdout"} + paths);
+    EXPECT_EQ(to_stdout->exitCode(), 0);
+    const QByteArray out = to_stdout->readAllStandardOutput();
+    const qsizetype table = out.indexOf("Rank\tScore\tFile\t");
+    ASSERT_GT(table, 0) << out.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(out.left(table))["images"].toArray().size(), 2);
+
+    if (SANITIZED) {
+        GTEST_SKIP() << "the sanitizers cannot start under a limit of the address space";
+    }
+    // A small file whose header declares 8192 × 8192 px: 256 MB of plane, never decoded.
+    test::TiffPage page;
+    page.width = 32;
+    page.height = 32;
+    page.sample = test::Sample::u8;
+    page.block = 1 << 30;
+    page.compression = test::Compression::deflate;
+    const QString large = dir_.filePath("large.tif");
+    test::write_tiff(large, {page});
+    test::patch_tag(large, 0, TIFFTAG_IMAGEWIDTH, 8192);
+    test::patch_tag(large, 0, TIFFTAG_IMAGELENGTH, 8192);
+    const auto limited = run("ulimit -v 256000 && exec " + program,
+                             QStringList{"--lang", "en", "--json", json_path(), large} + paths);
+    EXPECT_EQ(limited->exitCode(), 0) << limited->readAllStandardError().toStdString();
+    const QJsonObject json = read_json(json_path());
+    EXPECT_EQ(json["images"].toArray().size(), 2);
+    EXPECT_EQ(json["warnings"].toArray().last().toString(),
+              "Skipped: large.tif: TIFF konnte nicht gelesen werden (Bild zu groß: 8192 × 8192 px).");
 }
 
 } // namespace

@@ -112,6 +112,19 @@ TEST_F(SelftestTest, Selftest_UnwritableResultFileOnlyShowsInExitCode) {
     EXPECT_EQ(selftest(base_, root_.filePath("no/such/folder"), nullptr), 0);
 }
 
+// The build copies the report template into the folder `export` beside the executable.
+TEST_F(SelftestTest, Selftest_BuildTreeShipsTheReportTemplate) {
+    std::ostringstream out;
+    EXPECT_EQ(selftest(KEENSTACK_BINARY_DIR, exe_, &out), 0) << out.str();
+    EXPECT_NE(out.str().find("\n  Report-Vorlage vorhanden\n"), std::string::npos) << out.str();
+
+    QFile shipped(KEENSTACK_BINARY_DIR "/export/report.html.j2");
+    QFile source(KEENSTACK_SOURCE_DIR "/src/export/report.html.j2");
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(shipped.readAll(), source.readAll());
+}
+
 TEST_F(SelftestTest, IsInstalled_BuildTreeHasCMakeCache) {
     EXPECT_TRUE(is_installed(exe_));
     write(exe_ + "/CMakeCache.txt");

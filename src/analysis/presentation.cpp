@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/presentation.h"
+
+#include <algorithm>
+
+#include "analysis/core/numeric.h"
+#include "i18n/i18n.h"
+
+namespace keenstack {
+
+namespace {
+
+// Share of the Dawes limit reached, in percent: the resolution entry's lamp, from the best down.
+constexpr double RESOLUTION_OK = 70.0;
+constexpr double RESOLUTION_MID = 55.0;
+constexpr double RESOLUTION_LOW = 40.0;
+// Tonal range as a share of 0 … 1: punchy from 45 %, flat below 25 %.
+constexpr double TONAL_OK = 0.45;
+constexpr double TONAL_MID = 0.25;
+// Noise plateau bins on the 256-bin scale: clean from 160, noise swallowing detail below 130.
+constexpr int PLATEAU_OK = 160;
+constexpr int PLATEAU_MID = 130;
+// A background spread below this is no measurable background at all.
+constexpr double BACKGROUND_MIN = 0.00005;
+
+bool present(const std::optional<double>& value) {
+    return value.has_value() && *value != 0.0;
+}
+
+// "+3", "-12", "+0": the window's shift with its sign always written.
+QString signed_pixels(int value) {
+    return (value >= 0 ? QStringLiteral("+") : QString()) + QString::number(value);
+}
+
+DetailEntry resolution_entry(const Metrics& m) {
+    DetailEntry entry{t(QStringLiteral("detail.resolution")),
+                      num(m.effective_arcsec, 2) + QStringLiteral("″"),
+                      t(QStringLiteral("detail.resolution_no_aperture")), std::nullopt,
+                      t(QStringLiteral("detail.resolution_tip"))};
+    if (present(m.dawes_arcsec) && present(m.optimum_percent)) {
+        const double percent = *m.optimum_percent;
+        entry.note = t(QStringLiteral("detail.resolution_note"),
+                       {{QStringLiteral("dawes"), num(m.dawes_arcsec, 2)},
+                        {QStringLiteral("percent"), round_half_even_int(percent)}});
+        entry.lamp = percent >= RESOLUTION_OK    ? Lamp::Ok
+                     : percent >= RESOLUTION_MID ? Lamp::Mid
+                     : percent >= RESOLUTION_LOW ? Lamp::Low
+                                                 : Lamp::Bad;
+    }
+    return entry;
+}
+
+DetailEntry plateau_entry(const Metrics& m) {
+    const int bin = m.noise_plateau_bin;
+    DetailEntry entry{t(QStringLiteral("detail.plateau")), t(QStringLiteral("detail.plateau_none")),
+                      t(QStringLiteral("detail.plateau_late")), std::nullopt,
+                      t(QStringLiteral("detail.plateau_tip"))};
+    if (bin != 0) {
+        entry.value = t(QStringLiteral("detail.plateau_value"), {{QStringLiteral("bin"), bin}});
+        if (bin < PLATEAU_MID) {
+            entry.note = t(QStringLiteral("detail.plateau_early"));
+        }
+        entry.lamp = bin >= PLATEAU_OK ? Lamp::Ok : bin >= PLATEAU_MID ? Lamp::Mid : Lamp::Low;
+    }
+    return entry;
+}
+
+DetailEntry size_entry(const Metrics& m) {
+    const QString note = m.drizzle_factor > 1.0 ? t(QStringLiteral("detail.size_scaled"),
+                                                    {{QStringLiteral("width"), m.native_width},
+                                                     {QStringLiteral("height"), m.native_height},
+                                                     {QStringLiteral("source"), m.drizzle_source}})
+                                                : t(QStringLiteral("table.native"));
+    return {t(QStringLiteral("detail.size")), QStringLiteral("%1 × %2 px").arg(m.raw_width).arg(m.raw_height),
+            note, std::nullopt, t(QStringLiteral("detail.size_tip"))};
+}
+
+} // namespace
+
+QString subtitle_for(const Metrics& m) {
+    QStringList parts;
+    if (m.drizzle_factor > 1.0) {
+        // Shortest general notation: 2.0 reads 2, 1.5 reads 1.5.
+        parts << t(QStringLiteral("table.drizzle_back"),
+                   {{QStringLiteral("factor"), QString::number(m.drizzle_factor, 'g', 6)}});
+    }
+    parts << QStringLiteral("%1 bit · %2")
+                 .arg(m.bit_depth)
+                 .arg(m.channels >= 3 ? QStringLiteral("RGB") : t(QStringLiteral("table.mono")));
+    return parts.join(QStringLiteral(" · "));
+}
+
+std::vector<DetailEntry> extras_for(const Metrics& m) {
+    std::vector<DetailEntry> entries;
+    if (present(m.effective_arcsec)) {
+        entries.push_back(resolution_entry(m));
+    }
+    entries.push_back({t(QStringLiteral("detail.local")), num(m.local_sharpness, 4),
+                       t(QStringLiteral("detail.local_note")), std::nullopt,
+                       t(QStringLiteral("detail.local_tip"))});
+    entries.push_back({t(QStringLiteral("detail.contrast")), num(m.contrast, 4),
+                       t(QStringLiteral("detail.contrast_note"),
+                         {{QStringLiteral("range"), round_half_even_int(m.tonal_range * 100.0)}}),
+                       m.tonal_range >= TONAL_OK    ? Lamp::Ok
+                       : m.tonal_range >= TONAL_MID ? Lamp::Mid
+                                                    : Lamp::Low,
+                       t(QStringLiteral("detail.contrast_tip"))});
+    entries.push_back(plateau_entry(m));
+    entries.push_back(size_entry(m));
+    if (m.background_noise > BACKGROUND_MIN) {
+        entries.push_back({t(QStringLiteral("detail.background")), num(m.background_noise, 4),
+                           t(QStringLiteral("detail.background_note")), std::nullopt,
+                           t(QStringLiteral("detail.background_tip"))});
+    }
+    const auto [dx, dy] = m.align_shift;
+    if (dx != 0 || dy != 0) {
+        entries.push_back(
+            {t(QStringLiteral("detail.shift")),
+             signed_pixels(dx) + QStringLiteral(" / ") + signed_pixels(dy) + QStringLiteral(" px"),
+             t(QStringLiteral("detail.shift_note")), std::nullopt, t(QStringLiteral("detail.shift_tip"))});
+    }
+    return entries;
+}
+
+double detail_reference(const std::vector<Metrics>& metrics) {
+    if (metrics.empty()) {
+        return 0.0;
+    }
+    return std::max_element(
+               metrics.begin(), metrics.end(),
+               [](const Metrics& a, const Metrics& b) { return a.detail_energy < b.detail_energy; })
+        ->detail_energy;
+}
+
+double relative_detail(const Metrics& metrics, double reference) {
+    return reference > 0.0 ? metrics.detail_energy / reference : 0.0;
+}
+
+std::optional<BestValues> best_values(const std::vector<Metrics>& metrics) {
+    if (metrics.empty()) {
+        return std::nullopt;
+    }
+    BestValues best;
+    best.mtf50 = metrics.front().mtf50;
+    std::optional<double> sharpness_db;
+    std::optional<double> noise;
+    for (const Metrics& m : metrics) {
+        best.mtf50 = std::max(best.mtf50, m.mtf50);
+        if (m.sharpness_db) {
+            sharpness_db = std::max(sharpness_db.value_or(*m.sharpness_db), *m.sharpness_db);
+        }
+        if (m.noise_floor > 0.0) {
+            noise = std::min(noise.value_or(m.noise_floor), m.noise_floor);
+        }
+    }
+    best.sharpness_db = sharpness_db.value_or(0.0);
+    best.noise = noise.value_or(0.0);
+    return best;
+}
+
+} // namespace keenstack

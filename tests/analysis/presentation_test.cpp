@@ -1,0 +1,212 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/presentation.h"
+
+#include <optional>
+#include <ostream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "i18n/i18n.h"
+#include "lamp_print.h"
+#include "qstring_print.h"
+
+namespace keenstack {
+
+void PrintTo(const DetailEntry& entry, std::ostream* out) {
+    *out << '{' << entry.title.toStdString() << " | " << entry.value.toStdString() << " | "
+         << entry.note.toStdString() << " | " << (entry.lamp ? lamp_key(*entry.lamp).toStdString() : "-")
+         << '}';
+}
+
+namespace {
+
+class Presentation : public testing::Test {
+protected:
+    void TearDown() override { set_language(QStringLiteral("de")); }
+};
+
+// A drizzled RGB image with complete optics, a dark background and a shifted window: every entry.
+Metrics full_record() {
+    Metrics m;
+    m.local_sharpness = 0.012345;
+    m.contrast = 0.18764;
+    m.tonal_range = 0.625;
+    m.noise_plateau_bin = 171;
+    m.raw_width = 1280;
+    m.raw_height = 960;
+    m.native_width = 640;
+    m.native_height = 480;
+    m.drizzle_factor = 2.0;
+    m.drizzle_source = QStringLiteral("Dateigröße");
+    m.channels = 3;
+    m.bit_depth = 16;
+    m.effective_arcsec = 0.83456;
+    m.dawes_arcsec = 0.5713;
+    m.optimum_percent = 68.5;
+    m.background_noise = 0.00123;
+    m.align_shift = {3, -12};
+    return m;
+}
+
+TEST_F(Presentation, ExtrasFor_FullRecordGivesAllSevenEntriesInBothLanguages) {
+    const Metrics m = full_record();
+    set_language("de");
+    const std::vector<DetailEntry> de = extras_for(m);
+    ASSERT_EQ(de.size(), 7u);
+    const std::vector<std::pair<QString, QString>> de_shown{
+        {"Effektive Auflösung", "0,83″"},
+        {"Lokale Schärfe", "0,0123"},
+        {"Kontrast", "0,1876"},
+        {"Rauschplateau", "ab Bin 171"},
+        {"Größe in der Datei", "1280 × 960 px"},
+        {"Hintergrund", "0,0012"},
+        {"Versatz ausgeglichen", "+3 / -12 px"},
+    };
+    for (std::size_t i = 0; i < de.size(); ++i) {
+        EXPECT_EQ(de[i].title, de_shown[i].first);
+        EXPECT_EQ(de[i].value, de_shown[i].second);
+    }
+    // 68.5 % rounds to the even 68 in the text; the lamp compares the unrounded share.
+    EXPECT_EQ(de[0].note, "möglich wären 0,57″ (kleiner = besser) — davon erreicht: 68 %");
+    EXPECT_EQ(de[0].lamp, Lamp::Mid);
+    EXPECT_EQ(de[2].note, "Tonwertumfang 62 %");
+    EXPECT_EQ(de[2].lamp, Lamp::Ok);
+    EXPECT_EQ(de[3].note, "spät = sauber");
+    EXPECT_EQ(de[3].lamp, Lamp::Ok);
+    EXPECT_EQ(de[4].note, "auf 640 × 480 zurückgerechnet (Dateigröße)");
+    for (std::size_t i : {1u, 4u, 5u, 6u}) {
+        EXPECT_FALSE(de[i].lamp.has_value()) << i;
+    }
+    EXPECT_EQ(de[6].tip, t("detail.shift_tip"));
+
+    set_language("en");
+    const std::vector<DetailEntry> en = extras_for(m);
+    ASSERT_EQ(en.size(), 7u);
+    EXPECT_EQ(en[0].value, "0.83″");
+    EXPECT_EQ(en[0].note, "0.57″ would be possible (smaller is better) — reached: 68 %");
+    EXPECT_EQ(en[2].title, "Contrast");
+    EXPECT_EQ(en[2].note, "tonal range 62 %");
+    EXPECT_EQ(en[3].value, "from bin 171");
+    EXPECT_EQ(en[4].value, "1280 × 960 px");
+    EXPECT_EQ(en[6].value, "+3 / -12 px");
+}
+
+TEST_F(Presentation, ExtrasFor_BareRecordHasOnlyTheFourAlwaysPresentEntries) {
+    set_language("en");
+    Metrics m;
+    m.raw_width = m.native_width = 400;
+    m.raw_height = m.native_height = 300;
+    m.effective_arcsec = 0.0; // present but 0: no resolution entry
+    m.background_noise = 0.00005;
+    const std::vector<DetailEntry> entries = extras_for(m);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].title, "Local sharpness");
+    EXPECT_EQ(entries[2].value, "not detected");
+    EXPECT_EQ(entries[2].note, "late = clean");
+    EXPECT_FALSE(entries[2].lamp.has_value());
+    EXPECT_EQ(entries[3].note, "native resolution");
+}
+
+TEST_F(Presentation, ExtrasFor_ResolutionWithoutApertureAsksForIt) {
+    set_language("de");
+    Metrics m;
+    m.effective_arcsec = 1.5;
+    const DetailEntry entry = extras_for(m).front();
+    EXPECT_EQ(entry.value, "1,50″");
+    EXPECT_EQ(entry.note, "Öffnung eintragen für die Einordnung");
+    EXPECT_FALSE(entry.lamp.has_value());
+}
+
+TEST_F(Presentation, ExtrasFor_LampThresholds) {
+    struct Case {
+        double percent;
+        double tonal_range;
+        int bin;
+        Lamp resolution;
+        Lamp contrast;
+        std::optional<Lamp> plateau;
+        const char* plateau_note;
+    };
+    const Case cases[] = {
+        {84.9, 0.45, 160, Lamp::Ok, Lamp::Ok, Lamp::Ok, "detail.plateau_late"},
+        {70.0, 0.4499, 159, Lamp::Ok, Lamp::Mid, Lamp::Mid, "detail.plateau_late"},
+        {69.99, 0.25, 130, Lamp::Mid, Lamp::Mid, Lamp::Mid, "detail.plateau_late"},
+        {55.0, 0.2499, 129, Lamp::Mid, Lamp::Low, Lamp::Low, "detail.plateau_early"},
+        {40.0, 0.0, 1, Lamp::Low, Lamp::Low, Lamp::Low, "detail.plateau_early"},
+        {39.99, 0.0, 0, Lamp::Bad, Lamp::Low, std::nullopt, "detail.plateau_late"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        Metrics m;
+        m.effective_arcsec = 1.0;
+        m.dawes_arcsec = 0.6;
+        m.optimum_percent = c.percent;
+        m.tonal_range = c.tonal_range;
+        m.noise_plateau_bin = c.bin;
+        const std::vector<DetailEntry> entries = extras_for(m);
+        ASSERT_EQ(entries.size(), 5u);
+        EXPECT_EQ(entries[0].lamp, c.resolution);
+        EXPECT_EQ(entries[2].lamp, c.contrast);
+        EXPECT_EQ(entries[3].lamp, c.plateau);
+        EXPECT_EQ(entries[3].note, t(c.plateau_note));
+    }
+}
+
+TEST_F(Presentation, SubtitleFor_DrizzleNoteBitDepthAndKind) {
+    struct Case {
+        double drizzle;
+        int bits;
+        int channels;
+        const char* de;
+        const char* en;
+    };
+    const Case cases[] = {
+        {1.0, 16, 3, "16 bit · RGB", "16 bit · RGB"},
+        {1.0, 8, 1, "8 bit · mono", "8 bit · mono"},
+        {1.0, 32, 4, "32 bit · RGB", "32 bit · RGB"},
+        {2.0, 16, 1, "Drizzle 2× zurückgerechnet · 16 bit · mono", "drizzle 2× scaled back · 16 bit · mono"},
+        {1.5, 16, 3, "Drizzle 1.5× zurückgerechnet · 16 bit · RGB",
+         "drizzle 1.5× scaled back · 16 bit · RGB"},
+    };
+    for (const Case& c : cases) {
+        Metrics m;
+        m.drizzle_factor = c.drizzle;
+        m.bit_depth = c.bits;
+        m.channels = c.channels;
+        set_language("de");
+        EXPECT_EQ(subtitle_for(m), QString::fromUtf8(c.de));
+        set_language("en");
+        EXPECT_EQ(subtitle_for(m), QString::fromUtf8(c.en));
+    }
+}
+
+TEST_F(Presentation, DetailReferenceAndBestValues) {
+    EXPECT_EQ(detail_reference({}), 0.0);
+    EXPECT_FALSE(best_values({}).has_value());
+
+    std::vector<Metrics> run(3);
+    run[0].detail_energy = 2.0;
+    run[0].mtf50 = 0.21;
+    run[0].noise_floor = 0.0; // not measured: never the best
+    run[1].detail_energy = 8.0;
+    run[1].mtf50 = 0.25;
+    run[1].noise_floor = 0.004;
+    run[1].sharpness_db = -1.5;
+    run[2].detail_energy = 4.0;
+    run[2].mtf50 = 0.19;
+    run[2].noise_floor = 0.003;
+    run[2].sharpness_db = -0.5;
+    EXPECT_EQ(detail_reference(run), 8.0);
+    EXPECT_EQ(relative_detail(run[2], 8.0), 0.5);
+    EXPECT_EQ(relative_detail(run[2], 0.0), 0.0);
+    EXPECT_EQ(best_values(run), (BestValues{0.25, -0.5, 0.003}));
+
+    // Without any relative sharpness or positive noise floor the best values are 0.
+    std::vector<Metrics> bare(1);
+    bare[0].mtf50 = 0.3;
+    EXPECT_EQ(best_values(bare), (BestValues{0.3, 0.0, 0.0}));
+}
+
+} // namespace
+} // namespace keenstack
