@@ -5,7 +5,7 @@
 # and runs them again. KEENSTACK_SANITIZE=0 skips the second pass.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh" clang-format
+bash "$root/scripts/setup.sh" clang-format chromium
 bash "$root/scripts/configure.sh" "$root" "$root/build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build"
 cd "$root/build"
