@@ -5,6 +5,8 @@
 #include "i18n/i18n.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <array>
 #include <cmath>
@@ -45,6 +47,12 @@ QFont app_font(double size, QFont::Weight weight, const QStringList& installed_f
 
 QFont app_font(double size, QFont::Weight weight) {
     return app_font(size, weight, QFontDatabase::families());
+}
+
+QFont pixel_font(double pixels, QFont::Weight weight) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
+    return app_font(pixels * 72.0 / dpi, weight);
 }
 
 namespace {

@@ -21,6 +21,10 @@ QFont app_font(double size = 13.0, QFont::Weight weight = QFont::Normal);
 /// app_font() choosing from `installed_families` instead of the system's list.
 QFont app_font(double size, QFont::Weight weight, const QStringList& installed_families);
 
+/// app_font() at a size in pixels, converted to points at the screen's resolution. Style sheets read
+/// only whole pixel sizes (Qt silently drops "10.5px"), so fractional sizes go through the font.
+QFont pixel_font(double pixels, QFont::Weight weight = QFont::Normal);
+
 /// The application-wide style sheet; widgets are addressed by class and by the object names
 /// "Card", "CardHead", "Primary", "Ghost", "H1", "Sub", "Dim", "Kicker" and "CardTitle".
 extern const QString STYLESHEET;

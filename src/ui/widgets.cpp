@@ -5,14 +5,12 @@
 #include "ui/theme.h"
 
 #include <QEnterEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
