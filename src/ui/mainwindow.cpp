@@ -214,12 +214,14 @@ QWidget* MainWindow::_build_header() {
         brand->setText(escape_markup(name.left(4)) + "<b>" + escape_markup(name.mid(4)) + "</b>");
     }
     row->addWidget(brand);
-    row->addWidget(styled_label(
-        APP_VERSION,
-        QStringLiteral(
-            "color: %1; font-size: 10px; border: 1px solid %2; border-radius: 9px; padding: 2px 8px;")
-            .arg(C.TX_3, C.LINE),
-        header));
+    row->addWidget(
+        styled_label(
+            APP_VERSION,
+            QStringLiteral(
+                "color: %1; font-size: 10px; border: 1px solid %2; border-radius: 9px; padding: 2px 8px;")
+                .arg(C.TX_3, C.LINE),
+            header),
+        0, Qt::AlignVCenter);
     row->addStretch(1);
 
     QList<SegmentOption> profiles;
@@ -227,7 +229,7 @@ QWidget* MainWindow::_build_header() {
         profiles.append({key, t("header.profile." + key)});
     }
     profile_switch = new Segmented(profiles, profile_key, header);
-    row->addWidget(profile_switch);
+    row->addWidget(profile_switch, 0, Qt::AlignVCenter);
 
     const QString caption_style = QStringLiteral("color: %1; font-size: 12px;").arg(C.TX_2);
     row->addWidget(styled_label(t("header.optics"), caption_style, header));
@@ -356,9 +358,10 @@ void MainWindow::_build_table() {
 
 QWidget* MainWindow::_build_footer() {
     auto* footer = new QFrame(this);
+    footer->setObjectName("Footer");
     footer->setFixedHeight(60);
     footer->setStyleSheet(
-        QStringLiteral("QFrame { background: rgba(11, 17, 28, 200); border-top: 1px solid %1; }")
+        QStringLiteral("QFrame#Footer { background: rgba(11, 17, 28, 200); border-top: 1px solid %1; }")
             .arg(C.LINE));
     auto* row = new QHBoxLayout(footer);
     row->setContentsMargins(30, 0, 30, 0);

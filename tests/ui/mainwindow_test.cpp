@@ -434,6 +434,9 @@ TEST_F(MainWindowTest, Screenshots) {
                            folder.filePath("Jupiter_f3.tif")});
         ASSERT_TRUE(wait_for_run(window));
         ASSERT_EQ(window.metrics.size(), 3U);
+        // Let the new rows and texts take their places before the picture.
+        keenstack::testing::delete_later_now();
+        wait_until([] { return false; }, 300);
         for (QAbstractAnimation* animation : window.findChildren<QAbstractAnimation*>()) {
             keenstack::testing::finish_animation(*animation);
         }
