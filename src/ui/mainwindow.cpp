@@ -73,6 +73,13 @@ QLabel* styled_label(const QString& text, const QString& style, QWidget* parent 
     return label;
 }
 
+// Style sheets drop fractional pixel sizes, so the 11.5 px of small print goes through the font.
+QLabel* small_label(const QString& text, const QString& style, QWidget* parent) {
+    QLabel* label = styled_label(text, style, parent);
+    label->setFont(pixel_font(11.5));
+    return label;
+}
+
 QSettings settings_store() {
     return QSettings(APP_BRAND, APP_NAME);
 }
@@ -334,12 +341,11 @@ void MainWindow::_build_middle() {
     legend_row->setContentsMargins(6, 0, 6, 0);
     legend_row->setSpacing(14);
     chart_column->addWidget(legend);
-    chart_note =
-        styled_label({},
-                     QStringLiteral("color: %1; font-size: 11.5px; background: rgba(143,192,255,14); "
-                                    "border: 1px solid %2; border-radius: 12px; padding: 11px 13px;")
-                         .arg(C.TX_2, C.LINE),
-                     chart_body);
+    chart_note = small_label({},
+                             QStringLiteral("color: %1; background: rgba(143,192,255,14); "
+                                            "border: 1px solid %2; border-radius: 12px; padding: 11px 13px;")
+                                 .arg(C.TX_2, C.LINE),
+                             chart_body);
     chart_note->setWordWrap(true);
     chart_column->addWidget(chart_note);
     chart_card->body()->addWidget(chart_body);
@@ -367,16 +373,16 @@ QWidget* MainWindow::_build_footer() {
     row->setContentsMargins(30, 0, 30, 0);
     row->setSpacing(14);
 
-    const QString small = QStringLiteral("color: %1; font-size: 11.5px;").arg(C.TX_3);
-    auto* maker = styled_label(APP_FOOTER, small, footer);
+    const QString small = QStringLiteral("color: %1;").arg(C.TX_3);
+    auto* maker = small_label(APP_FOOTER, small, footer);
     maker->setTextFormat(Qt::PlainText);
     row->addWidget(maker);
 
     const QString site = site_url(language());
     auto* site_link =
-        styled_label(QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: none;\">%3</a>")
-                         .arg(escape_markup(site), C.BLUE_HI, escape_markup(APP_URL_LABEL)),
-                     "font-size: 11.5px;", footer);
+        small_label(QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: none;\">%3</a>")
+                        .arg(escape_markup(site), C.BLUE_HI, escape_markup(APP_URL_LABEL)),
+                    QString(), footer);
     site_link->setTextFormat(Qt::RichText);
     site_link->setOpenExternalLinks(false);
     site_link->setToolTip(
@@ -385,10 +391,10 @@ QWidget* MainWindow::_build_footer() {
 
     const QString donate = donate_url(language());
     auto* donate_link =
-        styled_label(QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: none;\">"
-                                    "<span style=\"color: %3;\">&#9829;</span>&nbsp;%4</a>")
-                         .arg(escape_markup(donate), C.TX_3, C.ACCENT, t("donate.footer")),
-                     "font-size: 11.5px;", footer);
+        small_label(QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: none;\">"
+                                   "<span style=\"color: %3;\">&#9829;</span>&nbsp;%4</a>")
+                        .arg(escape_markup(donate), C.TX_3, C.ACCENT, t("donate.footer")),
+                    QString(), footer);
     donate_link->setTextFormat(Qt::RichText);
     donate_link->setCursor(Qt::PointingHandCursor);
     donate_link->setToolTip(t("donate.tip"));
@@ -403,7 +409,7 @@ QWidget* MainWindow::_build_footer() {
     about->setObjectName("Ghost");
     about->setCursor(Qt::PointingHandCursor);
     row->addWidget(about);
-    row->addWidget(styled_label(t("app.disclaimer"), small, footer));
+    row->addWidget(small_label(t("app.disclaimer"), small, footer));
     row->addStretch(1);
 
     csv_button = new QPushButton(t("button.csv"), footer);
