@@ -13,7 +13,6 @@
 #include <QIcon>
 #include <QSettings>
 #include <QTextStream>
-#include <QTimer>
 
 #include <cstdio>
 #include <string_view>
@@ -56,17 +55,13 @@ int main(int argc, char* argv[]) {
         QApplication::setWindowIcon(QIcon(*favicon));
     }
 
-    MainWindow window;
+    ui::MainWindow* window = ui::start_main_window(startup_files(QApplication::arguments()));
     if (favicon) {
-        window.setWindowIcon(QIcon(*favicon));
-    }
-    window.show();
-
-    // The window should be on screen before the first run starts.
-    const QStringList files = startup_files(QApplication::arguments());
-    if (!files.isEmpty()) {
-        QTimer::singleShot(120, &window, [&window, files] { window.load_paths(files); });
+        window->setWindowIcon(QIcon(*favicon));
     }
 
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // A run may still be measuring for a window that has closed; it must end before its data does.
+    ui::wait_for_runs();
+    return status;
 }

@@ -1,20 +1,855 @@
 // SPDX-License-Identifier: MIT
 #include "ui/mainwindow.h"
 
+#include "analysis/profiles.h"
 #include "base/identity.h"
+#include "base/palette.h"
+#include "i18n/i18n.h"
+#include "ui/background.h"
+#include "ui/chart.h"
+#include "ui/document.h"
+#include "ui/imageview.h"
+#include "ui/table.h"
+#include "ui/theme.h"
+#include "ui/widgets.h"
 
-#include <QWidget>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QSpacerItem>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
 
-namespace keenstack {
+#include <algorithm>
+#include <utility>
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+namespace keenstack::ui {
+
+namespace {
+
+bool is_tiff_name(const QString& path) {
+    const QString lower = path.toLower();
+    return lower.endsWith(".tif") || lower.endsWith(".tiff");
+}
+
+/// The TIFF files directly inside `folder`, by name in code-point order.
+QStringList tiffs_in(const QString& folder) {
+    QStringList names;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (is_tiff_name(entry.fileName())) {
+            names.append(entry.fileName());
+        }
+    }
+    // QString's operator< compares UTF-16 code units, not the locale's collation.
+    std::sort(names.begin(), names.end());
+    QStringList paths;
+    for (const QString& name : names) {
+        paths.append(QDir(folder).filePath(name));
+    }
+    return paths;
+}
+
+QLabel* styled_label(const QString& text, const QString& style, QWidget* parent = nullptr) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(style);
+    return label;
+}
+
+// Style sheets drop fractional pixel sizes, so the 11.5 px of small print goes through the font.
+QLabel* small_label(const QString& text, const QString& style, QWidget* parent) {
+    QLabel* label = styled_label(text, style, parent);
+    label->setFont(pixel_font(11.5));
+    return label;
+}
+
+QSettings settings_store() {
+    return QSettings(APP_BRAND, APP_NAME);
+}
+
+// Threads of runs that have not ended yet, even those of closed windows. GUI thread only.
+QList<QPointer<QThread>>& live_threads() {
+    static QList<QPointer<QThread>> threads;
+    return threads;
+}
+
+} // namespace
+
+void Dialogs::message(QMessageBox& box) {
+    box.exec();
+}
+
+QStringList Dialogs::open_file_names(QWidget* parent, const QString& caption, const QString& filter) {
+    return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
+}
+
+void Dialogs::document(DocumentWindow& window) {
+    window.exec();
+}
+
+void Dialogs::open_url(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
+
+AnalysisWorker::AnalysisWorker(RunSettings settings, std::shared_ptr<std::atomic<bool>> cancel)
+    : settings_(std::move(settings)), cancel_(std::move(cancel)) {}
+
+void AnalysisWorker::run() {
+    auto outcome = std::make_shared<RunOutcome>(run_analysis(
+        settings_, [this](int done, int total, const QString& name) { emit progress(done, total, name); },
+        cancel_.get()));
+    if (!cancel_->load()) {
+        if (outcome->status == RunOutcome::Status::Finished) {
+            emit finished(std::move(outcome));
+        } else if (outcome->status == RunOutcome::Status::Failed) {
+            emit failed(outcome->failure);
+        }
+    }
+    // The thread ends by itself, also when no window waits for it any more.
+    thread()->quit();
+}
+
+void wait_for_runs() {
+    for (const QPointer<QThread>& thread : std::as_const(live_threads())) {
+        if (thread) {
+            thread->wait();
+            delete thread.data();
+        }
+    }
+    live_threads().clear();
+}
+
+MainWindow::MainWindow() : dialogs_(std::make_unique<Dialogs>()) {
+    qRegisterMetaType<std::shared_ptr<RunOutcome>>();
     setWindowTitle(APP_NAME);
+    setMinimumSize(1260, 780);
     resize(1460, 940);
-    setCentralWidget(new QWidget(this));
+    setAcceptDrops(true);
+    profile_key = DEFAULT_PROFILE;
+    _background = load_background();
+    _logo = load_pixmap("logo");
+    _wordmark = load_pixmap("logo_wordmark");
+    if (!_wordmark) {
+        _wordmark = _logo;
+    }
+    _build();
+    _load_settings();
+}
+
+MainWindow::~MainWindow() {
+    _stop_thread();
+}
+
+void MainWindow::set_dialogs(std::unique_ptr<Dialogs> dialogs) {
+    dialogs_ = std::move(dialogs);
+}
+
+// ---------------------------------------------------------------------------------------- building
+
+void MainWindow::_build() {
+    auto* central = new BackgroundWidget(_background, this);
+    setCentralWidget(central);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    _build_menu();
+    column->addWidget(_build_header());
+
+    auto* scroll = new QScrollArea(central);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet("QScrollArea { background: transparent; }");
+    auto* content = new QWidget(scroll);
+    content->setObjectName("Content");
+    content->setStyleSheet("QWidget#Content { background: transparent; }");
+    content_layout = new QVBoxLayout(content);
+    content_layout->setContentsMargins(30, 20, 30, 24);
+    content_layout->setSpacing(18);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll, 1);
+    column->addWidget(_build_footer());
+
+    _build_dropzone();
+    _build_winner();
+    _build_middle();
+    _build_table();
+    warning = new WarningBar(content);
+    warning->hide();
+    content_layout->addWidget(warning);
+    _tail = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding);
+    content_layout->addItem(_tail);
+    _set_results_visible(false);
+}
+
+QWidget* MainWindow::_build_header() {
+    auto* header = new QFrame(this);
+    header->setFixedHeight(68);
+    header->setStyleSheet(
+        QStringLiteral("QFrame { background: rgba(11, 17, 28, 225); border-bottom: 1px solid %1; }")
+            .arg(C.LINE));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(26, 0, 26, 0);
+    row->setSpacing(15);
+
+    brand = new QLabel(header);
+    if (_wordmark) {
+        brand->setPixmap(_wordmark->scaledToHeight(24, Qt::SmoothTransformation));
+    } else {
+        const QString name = APP_NAME;
+        brand->setTextFormat(Qt::RichText);
+        brand->setFont(app_font(18.0));
+        brand->setText(escape_markup(name.left(4)) + "<b>" + escape_markup(name.mid(4)) + "</b>");
+    }
+    row->addWidget(brand);
+    row->addWidget(
+        styled_label(
+            APP_VERSION,
+            QStringLiteral(
+                "color: %1; font-size: 10px; border: 1px solid %2; border-radius: 9px; padding: 2px 8px;")
+                .arg(C.TX_3, C.LINE),
+            header),
+        0, Qt::AlignVCenter);
+    row->addStretch(1);
+
+    QList<SegmentOption> profiles;
+    for (const QString& key : PROFILE_ORDER) {
+        profiles.append({key, t("header.profile." + key)});
+    }
+    profile_switch = new Segmented(profiles, profile_key, header);
+    row->addWidget(profile_switch, 0, Qt::AlignVCenter);
+
+    const QString caption_style = QStringLiteral("color: %1; font-size: 12px;").arg(C.TX_2);
+    row->addWidget(styled_label(t("header.optics"), caption_style, header));
+    pixel_field = new NumberField(t("header.pixel"), "µm", 54, "2,9", header);
+    focal_field = new NumberField(t("header.focal"), "mm", 58, "1400", header);
+    aperture_field = new NumberField(t("header.aperture"), "mm", 54, "100", header);
+    pixel_field->setToolTip(t("header.pixel_tip"));
+    focal_field->setToolTip(t("header.focal_tip"));
+    aperture_field->setToolTip(t("header.aperture_tip"));
+    for (NumberField* field : {pixel_field, focal_field, aperture_field}) {
+        row->addWidget(field);
+    }
+
+    auto* sampling = new QHBoxLayout;
+    sampling->setContentsMargins(0, 0, 0, 0);
+    sampling->setSpacing(7);
+    sampling->addWidget(styled_label(t("header.sampling"), caption_style, header));
+    sampling_value =
+        styled_label("—", QStringLiteral("color: %1; font-size: 12px; font-weight: 600;").arg(C.TX), header);
+    sampling->addWidget(sampling_value);
+    sampling_tag = new QLabel(header);
+    sampling_tag->hide();
+    sampling->addWidget(sampling_tag);
+    sampling->addWidget(new InfoDot(t("header.sampling_tip_title"), t("header.sampling_tip"), header));
+    row->addLayout(sampling);
+    return header;
+}
+
+void MainWindow::_build_dropzone() {
+    dropzone = new DropZone(_logo.value_or(QPixmap()));
+    connect(dropzone, &DropZone::files_chosen, this, &MainWindow::_choose_files);
+    connect(dropzone, &DropZone::add_more, this, &MainWindow::_choose_files);
+    content_layout->addWidget(dropzone);
+
+    progress = new QProgressBar;
+    progress->setFixedHeight(3);
+    progress->setTextVisible(false);
+    progress->setStyleSheet(QStringLiteral("QProgressBar { background: transparent; border: none; }"
+                                           "QProgressBar::chunk { background: %1; border-radius: 2px; }")
+                                .arg(C.BLUE));
+    progress->hide();
+    content_layout->addWidget(progress);
+}
+
+void MainWindow::_build_winner() {
+    optics_hint = new CallToAction;
+    optics_hint->set_text(t("optics.hint"));
+    optics_hint->hide();
+    content_layout->addWidget(optics_hint);
+    winner_box = new WinnerBox;
+    winner_box->hide();
+    content_layout->addWidget(winner_box);
+}
+
+void MainWindow::_build_middle() {
+    middle = new QWidget;
+    auto* row = new QHBoxLayout(middle);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(18);
+
+    image_card = new Card(t("image.card"), QString(), middle);
+    thumb_strip = new QWidget(image_card);
+    auto* thumb_row = new QHBoxLayout(thumb_strip);
+    thumb_row->setContentsMargins(16, 10, 16, 2);
+    thumb_row->setSpacing(8);
+    image_card->body()->addWidget(thumb_strip);
+    auto* view_row = new QHBoxLayout;
+    view_row->setContentsMargins(0, 0, 0, 0);
+    view_row->setSpacing(0);
+    image_view = new ImageView(image_card);
+    loupe = new LoupePanel(image_card);
+    view_row->addWidget(image_view, 1);
+    view_row->addWidget(loupe);
+    image_card->body()->addLayout(view_row, 1);
+
+    align_check = new QCheckBox(t("image.align"), image_card);
+    align_check->setChecked(true);
+    align_check->setCursor(Qt::PointingHandCursor);
+    align_check->setToolTip(t("image.align_tip"));
+    only_this = new QCheckBox(t("image.only_this"), image_card);
+    only_this->setCursor(Qt::PointingHandCursor);
+    only_this->setToolTip(t("image.only_this_tip"));
+    reset_button = new QPushButton(t("image.reset"), image_card);
+    reset_button->setObjectName("Ghost");
+    reset_button->setCursor(Qt::PointingHandCursor);
+    image_card->head_slot()->addWidget(align_check);
+    image_card->head_slot()->addWidget(only_this);
+    image_card->head_slot()->addWidget(reset_button);
+
+    chart_card = new Card(t("chart.card"), QString(), middle);
+    chart_switch =
+        new Segmented({{"mtf", t("chart.mode_mtf")}, {"psd", t("chart.mode_psd")}}, "mtf", chart_card);
+    chart_card->head_slot()->addWidget(chart_switch);
+    auto* chart_body = new QWidget(chart_card);
+    auto* chart_column = new QVBoxLayout(chart_body);
+    chart_column->setContentsMargins(14, 12, 14, 8);
+    chart_column->setSpacing(10);
+    chart = new PsdChart(chart_body);
+    chart_column->addWidget(chart, 1);
+    legend = new QWidget(chart_body);
+    auto* legend_row = new QHBoxLayout(legend);
+    legend_row->setContentsMargins(6, 0, 6, 0);
+    legend_row->setSpacing(14);
+    chart_column->addWidget(legend);
+    chart_note = small_label({},
+                             QStringLiteral("color: %1; background: rgba(143,192,255,14); "
+                                            "border: 1px solid %2; border-radius: 12px; padding: 11px 13px;")
+                                 .arg(C.TX_2, C.LINE),
+                             chart_body);
+    chart_note->setWordWrap(true);
+    chart_column->addWidget(chart_note);
+    chart_card->body()->addWidget(chart_body);
+
+    row->addWidget(image_card, 134);
+    row->addWidget(chart_card, 100);
+    content_layout->addWidget(middle);
+}
+
+void MainWindow::_build_table() {
+    table_card = new Card(t("table.card"), t("table.card_sub"));
+    table = new ResultTable(table_card);
+    table_card->body()->addWidget(table);
+    content_layout->addWidget(table_card);
+}
+
+QWidget* MainWindow::_build_footer() {
+    auto* footer = new QFrame(this);
+    footer->setObjectName("Footer");
+    footer->setFixedHeight(60);
+    footer->setStyleSheet(
+        QStringLiteral("QFrame#Footer { background: rgba(11, 17, 28, 200); border-top: 1px solid %1; }")
+            .arg(C.LINE));
+    auto* row = new QHBoxLayout(footer);
+    row->setContentsMargins(30, 0, 30, 0);
+    row->setSpacing(14);
+
+    const QString small = QStringLiteral("color: %1;").arg(C.TX_3);
+    auto* maker = small_label(APP_FOOTER, small, footer);
+    maker->setTextFormat(Qt::PlainText);
+    row->addWidget(maker);
+
+    const QString site = site_url(language());
+    auto* site_link =
+        small_label(QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: none;\">%3</a>")
+                        .arg(escape_markup(site), C.BLUE_HI, escape_markup(APP_URL_LABEL)),
+                    QString(), footer);
+    site_link->setTextFormat(Qt::RichText);
+    site_link->setOpenExternalLinks(false);
+    site_link->setToolTip(
+        Qt::convertFromPlainText(t("app.site_tip", {{"author", APP_AUTHOR}, {"url", site}})));
+    row->addWidget(site_link);
+
+    const QString donate = donate_url(language());
+    auto* donate_link =
+        small_label(QStringLiteral("<a href=\"%1\" style=\"color: %2; text-decoration: none;\">"
+                                   "<span style=\"color: %3;\">&#9829;</span>&nbsp;%4</a>")
+                        .arg(escape_markup(donate), C.TX_3, C.ACCENT, t("donate.footer")),
+                    QString(), footer);
+    donate_link->setTextFormat(Qt::RichText);
+    donate_link->setCursor(Qt::PointingHandCursor);
+    donate_link->setToolTip(t("donate.tip"));
+    row->addWidget(donate_link);
+    // Links go through the window, so that they open in the browser by one road.
+    for (QLabel* link : {site_link, donate_link}) {
+        connect(link, &QLabel::linkActivated, this,
+                [this](const QString& url) { dialogs_->open_url(QUrl(url)); });
+    }
+
+    auto* about = new QPushButton(t("app.about_button"), footer);
+    about->setObjectName("Ghost");
+    about->setCursor(Qt::PointingHandCursor);
+    row->addWidget(about);
+    row->addWidget(small_label(t("app.disclaimer"), small, footer));
+    row->addStretch(1);
+
+    csv_button = new QPushButton(t("button.csv"), footer);
+    csv_button->setCursor(Qt::PointingHandCursor);
+    csv_button->setEnabled(false);
+    html_button = new QPushButton(t("button.html"), footer);
+    html_button->setObjectName("Primary");
+    html_button->setCursor(Qt::PointingHandCursor);
+    html_button->setEnabled(false);
+    row->addWidget(csv_button);
+    row->addWidget(html_button);
+    return footer;
+}
+
+void MainWindow::_build_menu() {
+    QMenuBar* bar = menuBar();
+    bar->setNativeMenuBar(true);
+
+    QMenu* file = bar->addMenu(t("menu.file"));
+    QAction* open = file->addAction(t("menu.open"), this, &MainWindow::_choose_files);
+    open->setShortcut(QKeySequence::Open);
+    file->addSeparator();
+    action_csv = file->addAction(t("menu.save_csv"));
+    action_csv->setShortcut(QKeySequence::Save);
+    action_html = file->addAction(t("menu.save_html"));
+    file->addSeparator();
+    action_clear = file->addAction(t("menu.remove_all"), this, &MainWindow::_remove_all);
+    QAction* quit = file->addAction(t("menu.quit"), this, &QWidget::close);
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+
+    QMenu* view = bar->addMenu(t("menu.view"));
+    QMenu* object = view->addMenu(t("menu.object"));
+    auto* profile_group = new QActionGroup(this);
+    for (const QString& key : PROFILE_ORDER) {
+        QAction* action = object->addAction(t("header.profile." + key));
+        action->setCheckable(true);
+        action->setChecked(key == profile_key);
+        profile_group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, key] { profile_switch->set_current(key); });
+        _profile_actions.insert(key, action);
+    }
+    QMenu* chart_menu = view->addMenu(t("menu.chart"));
+    auto* chart_group = new QActionGroup(this);
+    for (const auto& [key, label] : {std::pair<QString, QString>{"mtf", t("chart.mode_mtf")},
+                                     std::pair<QString, QString>{"psd", t("chart.mode_psd")}}) {
+        QAction* action = chart_menu->addAction(label);
+        action->setCheckable(true);
+        action->setChecked(key == "mtf");
+        chart_group->addAction(action);
+        connect(action, &QAction::triggered, this, [this, key] { chart_switch->set_current(key); });
+        _chart_actions.insert(key, action);
+    }
+    view->addSeparator();
+    view->addAction(t("menu.reset_area"));
+
+    QMenu* languages = bar->addMenu(t("menu.language"));
+    auto* language_group = new QActionGroup(this);
+    for (const LanguageEntry& entry : LANGUAGES) {
+        QAction* action = languages->addAction(entry.name);
+        action->setCheckable(true);
+        action->setChecked(language() == entry.code);
+        language_group->addAction(action);
+    }
+
+    QMenu* help = bar->addMenu(t("menu.help"));
+    help->addAction(t("menu.readme"), this,
+                    [this] { _open_doc(_doc_name("README"), t("doc.title_readme")); });
+    help->addAction(t("menu.licence"), this, [this] { _open_doc("LICENSE", t("doc.title_licence")); });
+    help->addSeparator();
+    help->addAction(t("menu.website"), this, [this] { dialogs_->open_url(QUrl(site_url(language()))); });
+    QAction* donate =
+        help->addAction(t("menu.donate"), this, [this] { dialogs_->open_url(QUrl(donate_url(language()))); });
+    donate->setStatusTip(t("donate.tip"));
+    QAction* about = help->addAction(t("menu.about"));
+    about->setMenuRole(QAction::AboutRole);
+}
+
+// The switches are built before the menu's check marks can follow them; connect them here.
+void MainWindow::_load_settings() {
+    connect(profile_switch, &Segmented::current_changed, this, [this](const QString& key) {
+        if (QAction* action = _profile_actions.value(key)) {
+            action->setChecked(true);
+        }
+    });
+    connect(chart_switch, &Segmented::current_changed, this, [this](const QString& key) {
+        if (QAction* action = _chart_actions.value(key)) {
+            action->setChecked(true);
+        }
+        chart->set_mode(key);
+    });
+    QSettings store = settings_store();
+    const QString stored = store.value("profile").toString();
+    if (std::find(PROFILE_ORDER.begin(), PROFILE_ORDER.end(), stored) != PROFILE_ORDER.end()) {
+        profile_key = stored;
+        profile_switch->set_current(stored, false);
+    }
+    connect(profile_switch, &Segmented::changed, this, [this](const QString& key) {
+        profile_key = key;
+        if (rect_is_auto) {
+            shared_rect.reset();
+        }
+        _start_analysis();
+    });
+}
+
+void MainWindow::_save_settings() const {
+    QSettings store = settings_store();
+    store.setValue("profile", profile_key);
+}
+
+bool MainWindow::_optics_complete() const {
+    return pixel_field->value() && focal_field->value() && aperture_field->value();
+}
+
+// ---------------------------------------------------------------------------------- small operations
+
+void MainWindow::_info(const QString& title, const QString& text, bool warning) {
+    QMessageBox box(this);
+    box.setWindowTitle(title);
+    box.setTextFormat(Qt::RichText);
+    box.setText("<b>" + title + "</b>");
+    box.setInformativeText(text);
+    box.setIcon(warning ? QMessageBox::Warning : QMessageBox::Information);
+    box.setStyleSheet(QStringLiteral("QMessageBox { background: %1; }QLabel { color: %2; font-size: 13px; }")
+                          .arg(C.PANEL_SOLID, C.TX));
+    dialogs_->message(box);
+}
+
+QString MainWindow::_doc_name(const QString& base) {
+    return base + (language() == "en" ? "_EN.md" : ".md");
+}
+
+void MainWindow::_open_doc(const QString& filename, const QString& title) {
+    const QString text = read_document(filename);
+    if (text.isEmpty()) {
+        _info(t("menu.doc_missing_title"), t("menu.doc_missing", {{"file", escape_markup(filename)}}));
+        return;
+    }
+    DocumentWindow window(title.isEmpty() ? filename : title, text, filename.toLower().endsWith(".md"), this);
+    dialogs_->document(window);
+}
+
+void MainWindow::_remove_all() {
+    if (paths.isEmpty() && images.empty()) {
+        return;
+    }
+    for (const QString& path : std::as_const(paths)) {
+        per_image_rects.erase(path);
+        as3_overrides.erase(path);
+    }
+    paths.clear();
+    images.clear();
+    metrics.clear();
+    warnings.clear();
+    winner_reason.clear();
+    selected = 0;
+    _clear_views();
+    _set_results_visible(false);
+}
+
+void MainWindow::_set_results_visible(bool visible) {
+    optics_hint->setVisible(visible && !_optics_complete());
+    winner_box->setVisible(visible);
+    middle->setVisible(visible);
+    table_card->setVisible(visible);
+    if (!visible) {
+        warning->hide();
+    }
+    _tail->changeSize(0, 0, QSizePolicy::Minimum, visible ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+    content_layout->invalidate();
+}
+
+// ------------------------------------------------------------------------------------------ intake
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+        dropzone->set_hover(true);
+    }
+}
+
+void MainWindow::dragLeaveEvent(QDragLeaveEvent* /*event*/) {
+    dropzone->set_hover(false);
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    dropzone->set_hover(false);
+    QStringList tiffs;
+    QStringList logs;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        const QString path = url.toLocalFile();
+        if (path.isEmpty()) {
+            continue;
+        }
+        if (path.toLower().endsWith(".as3")) {
+            logs.append(path);
+        } else if (QFileInfo(path).isDir()) {
+            tiffs += tiffs_in(path);
+        } else if (is_tiff_name(path)) {
+            tiffs.append(path);
+        }
+    }
+    event->acceptProposedAction();
+    if (!tiffs.isEmpty()) {
+        _add_paths(tiffs);
+    } else if (logs.isEmpty()) {
+        _info(t("dialog.no_tiff_title"), t("dialog.no_tiff"));
+    }
+    // Dropped stacking logs alone are assigned by the results presentation, which is not here yet.
+}
+
+void MainWindow::_choose_files() {
+    const QStringList chosen =
+        dialogs_->open_file_names(this, t("dialog.choose_files"), t("dialog.tiff_filter"));
+    if (!chosen.isEmpty()) {
+        _add_paths(chosen);
+    }
 }
 
 void MainWindow::load_paths(const QStringList& new_paths) {
-    paths += new_paths;
+    _add_paths(QStringList(new_paths));
 }
 
-} // namespace keenstack
+void MainWindow::_add_paths(const QStringList& new_paths) {
+    QStringList added;
+    for (const QString& path : new_paths) {
+        if (!paths.contains(path)) {
+            added.append(path);
+        }
+    }
+    if (added.isEmpty()) {
+        return;
+    }
+    paths += added;
+    _start_analysis();
+}
+
+// -------------------------------------------------------------------------------------------- runs
+
+bool MainWindow::running() const {
+    return _thread != nullptr;
+}
+
+void MainWindow::_start_analysis() {
+    if (closed_ || paths.isEmpty() || _thread) {
+        return;
+    }
+    progress->setRange(0, static_cast<int>(paths.size()));
+    progress->setValue(0);
+    progress->show();
+
+    RunSettings settings;
+    settings.paths = paths;
+    settings.profile_key = profile_key;
+    settings.shared_rect = shared_rect;
+    settings.per_image_rects = per_image_rects;
+    settings.pixel_um = pixel_field->value();
+    settings.focal_mm = focal_field->value();
+    settings.aperture_mm = aperture_field->value();
+    settings.align = align_check->isChecked();
+    settings.as3_overrides = as3_overrides;
+
+    cancel_ = std::make_shared<std::atomic<bool>>(false);
+    auto* worker = new AnalysisWorker(std::move(settings), cancel_);
+    // No parent: a thread still measuring must outlive a window that is closed.
+    auto* thread = new QThread;
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &AnalysisWorker::run);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    run_connections_ = {
+        connect(worker, &AnalysisWorker::progress, this, &MainWindow::_on_progress, Qt::QueuedConnection),
+        connect(worker, &AnalysisWorker::finished, this, &MainWindow::_on_finished, Qt::QueuedConnection),
+        connect(worker, &AnalysisWorker::failed, this, &MainWindow::_on_failed, Qt::QueuedConnection),
+    };
+    _thread = thread;
+    live_threads().removeIf([](const QPointer<QThread>& old) { return old.isNull(); });
+    live_threads().append(thread);
+    thread->start();
+}
+
+void MainWindow::_stop_thread() {
+    if (_thread) {
+        cancel_->store(true);
+        for (const QMetaObject::Connection& connection : std::as_const(run_connections_)) {
+            disconnect(connection);
+        }
+        run_connections_.clear();
+        _thread->quit();
+        _thread->wait(3000);
+        _thread = nullptr;
+        cancel_.reset();
+    }
+    progress->hide();
+}
+
+void MainWindow::_on_progress(int done, int total, const QString& /*name*/) {
+    if (closed_) {
+        return;
+    }
+    progress->setRange(0, std::max(total, 1));
+    progress->setValue(done);
+}
+
+void MainWindow::_on_failed(const QString& message) {
+    if (closed_) {
+        return;
+    }
+    _stop_thread();
+    // The message names files and carries error texts: show them as they are.
+    _info(t("dialog.failed_title"), Qt::convertFromPlainText(message), true);
+}
+
+void MainWindow::_on_finished(const std::shared_ptr<RunOutcome>& outcome) {
+    if (closed_) {
+        return;
+    }
+    _stop_thread();
+    images = std::move(outcome->images);
+    metrics = std::move(outcome->result.metrics);
+    shared_rect = outcome->result.shared_rect;
+    winner_reason = outcome->result.ranking.winner_reason;
+    paths.clear();
+    for (const Metrics& record : metrics) {
+        paths.append(record.path);
+    }
+    warnings = outcome->warnings;
+    selected = std::clamp(selected, 0, std::max(0, static_cast<int>(metrics.size()) - 1));
+    _refresh_all();
+    warning->set_messages(warnings);
+}
+
+// ------------------------------------------------------------------------------------------- views
+
+void MainWindow::_clear_views() {
+    table->clear();
+    chart->clear();
+    image_view->clear();
+    winner_box->hide();
+    warning->set_messages({});
+    dropzone->set_loaded(0, {});
+    for (QWidget* button : {static_cast<QWidget*>(csv_button), static_cast<QWidget*>(html_button)}) {
+        button->setEnabled(false);
+    }
+    action_csv->setEnabled(false);
+    action_html->setEnabled(false);
+}
+
+// Only what a finished run needs to be seen; the full presentation comes with the results views.
+void MainWindow::_refresh_all() {
+    if (metrics.empty()) {
+        _clear_views();
+        _set_results_visible(false);
+        return;
+    }
+    const auto image_of = [this](const QString& path) -> const LoadedImage* {
+        const auto found = std::find_if(images.begin(), images.end(),
+                                        [&path](const LoadedImage& image) { return image.path == path; });
+        return found == images.end() ? nullptr : &*found;
+    };
+    const Metrics& first = metrics.front();
+    const LoadedImage* first_image = image_of(first.path);
+    const Rect window = shared_rect.value_or(Rect{});
+    const QString detail =
+        first_image == nullptr
+            ? QString()
+            : t("drop.detail", {{"width", first_image->width()},
+                                {"height", first_image->height()},
+                                {"profile", t("header.profile." + profile_key)},
+                                {"size", window.size},
+                                {"mode", t(rect_is_auto ? "drop.mode_auto" : "drop.mode_manual")}});
+    dropzone->set_loaded(static_cast<int>(metrics.size()), detail);
+
+    double most_detail = 0.0;
+    Bests bests;
+    for (const Metrics& record : metrics) {
+        most_detail = std::max(most_detail, record.detail_energy);
+        bests.mtf50 = std::max(bests.mtf50, record.mtf50);
+        if (record.noise_floor > 0.0 && (bests.noise == 0.0 || record.noise_floor < bests.noise)) {
+            bests.noise = record.noise_floor;
+        }
+    }
+    table->set_rows(static_cast<int>(metrics.size()));
+    for (int i = 0; i < table->count(); ++i) {
+        const Metrics& record = metrics[static_cast<std::size_t>(i)];
+        const LoadedImage* image = image_of(record.path);
+        const QPixmap thumb = image == nullptr
+                                  ? QPixmap()
+                                  : array_to_pixmap(image->preview).scaled(92, 92, Qt::KeepAspectRatio);
+        table->row(i)->set_data(record, thumb, most_detail > 0.0 ? record.detail_energy / most_detail : 0.0,
+                                image == nullptr ? QString() : image->dtype, bests);
+    }
+    table->set_selected(selected);
+
+    const Profile& profile = get_profile(profile_key);
+    chart->set_data(metrics, profile.detail_band, profile.noise_band_start);
+    chart->set_highlight(selected);
+
+    const Metrics& shown = metrics[static_cast<std::size_t>(selected)];
+    if (const LoadedImage* image = image_of(shown.path)) {
+        image_view->set_image(image->preview, QSize(image->width(), image->height()), image->name);
+        image_view->set_rect(shown.rect, rect_is_auto ? WindowMode::Auto : WindowMode::Shared);
+    }
+
+    const auto winner =
+        std::find_if(metrics.begin(), metrics.end(), [](const Metrics& m) { return m.is_winner; });
+    if (metrics.size() > 1 && winner != metrics.end()) {
+        const LoadedImage* image = image_of(winner->path);
+        winner_box->set_winner(winner->name, winner_reason, winner->score,
+                               image == nullptr ? QPixmap() : array_to_pixmap(image->preview),
+                               static_cast<int>(metrics.size()));
+    } else {
+        const LoadedImage* image = image_of(first.path);
+        winner_box->set_single(first.name, image == nullptr ? QPixmap() : array_to_pixmap(image->preview));
+    }
+    for (QWidget* button : {static_cast<QWidget*>(csv_button), static_cast<QWidget*>(html_button)}) {
+        button->setEnabled(true);
+    }
+    action_csv->setEnabled(true);
+    action_html->setEnabled(true);
+    _set_results_visible(true);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    _save_settings();
+    _stop_thread();
+    closed_ = true;
+    QMainWindow::closeEvent(event);
+}
+
+MainWindow* start_main_window(const QStringList& files) {
+    auto* window = new MainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    // The window should be on screen before the first run starts.
+    if (!files.isEmpty()) {
+        QTimer::singleShot(120, window, [window, files] { window->load_paths(files); });
+    }
+    return window;
+}
+
+} // namespace keenstack::ui

@@ -1,24 +1,207 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
+#include <QMap>
+#include <QMetaObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
 #include <QStringList>
 
-namespace keenstack {
+#include <atomic>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 
-/// The program's main window. For now it only keeps the files it is handed.
+#include "analysis/core/image.h"
+#include "analysis/core/metrics.h"
+#include "analysis/run.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QMessageBox;
+class QProgressBar;
+class QPushButton;
+class QSpacerItem;
+class QThread;
+class QUrl;
+class QVBoxLayout;
+
+namespace keenstack::ui {
+
+class Card;
+class CallToAction;
+class DocumentWindow;
+class DropZone;
+class ImageView;
+class LoupePanel;
+class NumberField;
+class PsdChart;
+class ResultTable;
+class Segmented;
+class WarningBar;
+class WinnerBox;
+
+/// Everything through which the window waits for the user or hands over to another program: modal
+/// boxes, file dialogs, documents and the browser. Tests replace it to answer in place of a person.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    /// Shows a prepared message box and returns when it is closed.
+    virtual void message(QMessageBox& box);
+    /// The files the user chose; empty when cancelled.
+    virtual QStringList open_file_names(QWidget* parent, const QString& caption, const QString& filter);
+    /// Shows a prepared document window and returns when it is closed.
+    virtual void document(DocumentWindow& window);
+    virtual void open_url(const QUrl& url);
+};
+
+/// One run on a thread of its own: measures the snapshot it was given and hands the outcome over.
+/// The cancellation flag is shared with whoever started the run, so that it outlives either side.
+class AnalysisWorker : public QObject {
+    Q_OBJECT
+
+public:
+    AnalysisWorker(RunSettings settings, std::shared_ptr<std::atomic<bool>> cancel);
+
+    /// Runs in the worker's thread and ends that thread's event loop when done.
+    void run();
+
+signals:
+    void progress(int done, int total, const QString& name);
+    /// The images and records pass to the receiver as they are, without a copy of any plane.
+    void finished(std::shared_ptr<keenstack::RunOutcome> outcome);
+    void failed(const QString& message);
+
+private:
+    const RunSettings settings_;
+    const std::shared_ptr<std::atomic<bool>> cancel_;
+};
+
+/// Blocks until every run thread that is still going has ended; for the end of the program.
+void wait_for_runs();
+
+/// The program's only main window: it owns the comparison and places the views.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    MainWindow();
+    ~MainWindow() override;
 
-    /// The files of the comparison, in order.
+    /// Replaces the way the window shows modal boxes, dialogs and links (for tests).
+    void set_dialogs(std::unique_ptr<Dialogs> dialogs);
+
+    // The comparison.
     QStringList paths;
+    std::vector<LoadedImage> images;
+    std::vector<Metrics> metrics;
+    std::optional<Rect> shared_rect;
+    std::map<QString, Rect> per_image_rects;
+    bool rect_is_auto = true;
+    int selected = 0;
+    QString winner_reason;
+    QStringList warnings;
+    QString profile_key;
+    std::map<QString, QString> as3_overrides;
+    QMap<QString, QAction*> _profile_actions;
+    QMap<QString, QAction*> _chart_actions;
 
-public slots:
+    // Widgets other parts of the program use.
+    Segmented* profile_switch = nullptr;
+    NumberField* pixel_field = nullptr;
+    NumberField* focal_field = nullptr;
+    NumberField* aperture_field = nullptr;
+    QLabel* sampling_value = nullptr;
+    QLabel* sampling_tag = nullptr;
+    DropZone* dropzone = nullptr;
+    QProgressBar* progress = nullptr;
+    CallToAction* optics_hint = nullptr;
+    WinnerBox* winner_box = nullptr;
+    QWidget* middle = nullptr;
+    Card* image_card = nullptr;
+    QWidget* thumb_strip = nullptr;
+    ImageView* image_view = nullptr;
+    LoupePanel* loupe = nullptr;
+    QCheckBox* align_check = nullptr;
+    QCheckBox* only_this = nullptr;
+    QPushButton* reset_button = nullptr;
+    Card* chart_card = nullptr;
+    Segmented* chart_switch = nullptr;
+    PsdChart* chart = nullptr;
+    QWidget* legend = nullptr;
+    QLabel* chart_note = nullptr;
+    Card* table_card = nullptr;
+    ResultTable* table = nullptr;
+    WarningBar* warning = nullptr;
+    QLabel* brand = nullptr;
+    QPushButton* csv_button = nullptr;
+    QPushButton* html_button = nullptr;
+    QAction* action_csv = nullptr;
+    QAction* action_html = nullptr;
+    QAction* action_clear = nullptr;
+    QVBoxLayout* content_layout = nullptr;
+
+    /// The window's modal message box; `text` is rich text.
+    void _info(const QString& title, const QString& text, bool warning = false);
+    /// "README" → "README.md", or "README_EN.md" in English.
+    static QString _doc_name(const QString& base);
+    void _open_doc(const QString& filename, const QString& title = {});
+    void _remove_all();
+    void _set_results_visible(bool visible);
+
     /// Intake from outside the window, such as the command line.
     void load_paths(const QStringList& new_paths);
+    void _choose_files();
+    void _add_paths(const QStringList& new_paths);
+    void _start_analysis();
+    void _stop_thread();
+    /// Whether a run is going on.
+    bool running() const;
+
+    void _on_progress(int done, int total, const QString& name);
+    void _on_failed(const QString& message);
+    void _on_finished(const std::shared_ptr<RunOutcome>& outcome);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void _build();
+    void _build_menu();
+    QWidget* _build_header();
+    void _build_dropzone();
+    void _build_winner();
+    void _build_middle();
+    void _build_table();
+    QWidget* _build_footer();
+    void _load_settings();
+    void _save_settings() const;
+    bool _optics_complete() const;
+    void _refresh_all();
+    void _clear_views();
+
+    std::unique_ptr<Dialogs> dialogs_;
+    std::optional<QPixmap> _background;
+    std::optional<QPixmap> _logo;
+    std::optional<QPixmap> _wordmark;
+    QSpacerItem* _tail = nullptr;
+
+    QPointer<QThread> _thread;
+    std::shared_ptr<std::atomic<bool>> cancel_;
+    QList<QMetaObject::Connection> run_connections_;
+    bool closed_ = false;
 };
 
-} // namespace keenstack
+/// Builds the main window on the heap, shows it and hands it `files` 120 ms later, once it is on
+/// screen. The window deletes itself when closed.
+MainWindow* start_main_window(const QStringList& files);
+
+} // namespace keenstack::ui

@@ -5,12 +5,14 @@
 #include "ui/theme.h"
 
 #include <QEnterEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
@@ -120,6 +122,7 @@ void Segmented::set_current(const QString& key, bool notify) {
     }
     current_ = key;
     restyle();
+    emit current_changed(key);
     if (notify) {
         emit changed(key);
     }

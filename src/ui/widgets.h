@@ -70,6 +70,8 @@ public:
 
 signals:
     void changed(const QString& key);
+    /// Every change of the current option, also one made without notification.
+    void current_changed(const QString& key);
 
 private:
     void restyle();

@@ -1,24 +1,448 @@
 // SPDX-License-Identifier: MIT
 #include "ui/mainwindow.h"
 
+#include "analysis/core/filters.h"
+#include "base/identity.h"
+#include "i18n/i18n.h"
+#include "ui/document.h"
+#include "ui/table.h"
+#include "ui/widgets.h"
+
+#include <QAbstractAnimation>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
-namespace keenstack {
+#include "qstring_print.h"
+#include "styled_testing.h"
+#include "synthetic.h"
+#include "tiff_fixture.h"
+#include "widget_testing.h"
+
+namespace keenstack::ui {
 namespace {
 
-TEST(MainWindow, StartsEmptyUnderTheProgramName) {
-    const MainWindow window;
-    EXPECT_EQ(window.windowTitle(), "Keenstack");
-    EXPECT_TRUE(window.paths.isEmpty());
-    EXPECT_NE(window.centralWidget(), nullptr);
+using keenstack::testing::LanguageScope;
+using keenstack::testing::save_screenshot;
+using keenstack::testing::wait_until;
+
+constexpr int RUN_TIMEOUT_MS = 120000;
+
+// Qt reads the settings location once, at the first QSettings; every window test comes here first.
+QString settings_folder() {
+    static QTemporaryDir folder;
+    static const bool set = [] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+        return true;
+    }();
+    (void)set;
+    return folder.path();
 }
 
-TEST(MainWindow, LoadPathsKeepsFilesInTheOrderGiven) {
+struct Shown {
+    QString title;
+    QString text;
+    QString informative;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+struct DialogLog {
+    std::vector<Shown> messages;
+    std::vector<Document> documents;
+    std::vector<QUrl> urls;
+    QStringList next_choice;
+};
+
+class FakeDialogs : public Dialogs {
+public:
+    explicit FakeDialogs(std::shared_ptr<DialogLog> log) : log_(std::move(log)) {}
+    void message(QMessageBox& box) override {
+        log_->messages.push_back({box.windowTitle(), box.text(), box.informativeText(), box.icon()});
+    }
+    QStringList open_file_names(QWidget*, const QString&, const QString&) override {
+        return log_->next_choice;
+    }
+    void document(DocumentWindow& window) override { log_->documents.push_back(window.current()); }
+    void open_url(const QUrl& url) override { log_->urls.push_back(url); }
+
+private:
+    std::shared_ptr<DialogLog> log_;
+};
+
+// A window whose boxes, dialogs and links land in `log` instead of in front of a person.
+std::shared_ptr<DialogLog> answer_for(MainWindow& window) {
+    auto log = std::make_shared<DialogLog>();
+    window.set_dialogs(std::make_unique<FakeDialogs>(log));
+    return log;
+}
+
+// Three sharpness versions of one scene, written as 16-bit TIFFs.
+void write_versions(const QDir& folder, const QStringList& names, int edge = 384) {
+    const Plane scene = test::textured_scene(edge, edge, 11);
+    const double blurs[] = {0.6, 1.4, 2.4};
+    for (int i = 0; i < names.size(); ++i) {
+        test::write_plane_tiff(folder.filePath(names[i]), gaussian_filter(scene, blurs[i % 3]));
+    }
+}
+
+void write_text(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+void drop(QWidget& target, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    // A drop reaches the widget that accepted the drag's entry, as with a real mouse.
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &enter);
+    QDropEvent event(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&target, &event);
+}
+
+QList<QUrl> urls_of(const QStringList& paths) {
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    return urls;
+}
+
+bool wait_for_run(const MainWindow& window) {
+    return wait_until([&window] { return !window.running(); }, RUN_TIMEOUT_MS);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings_folder();
+        QSettings(APP_BRAND, APP_NAME).clear();
+        ASSERT_TRUE(folder.isValid());
+    }
+    QTemporaryDir folder;
+};
+
+TEST_F(MainWindowTest, StartsInTheEmptyLayout) {
     MainWindow window;
-    window.load_paths({"/data/b.tif", "/data/a.tif"});
-    window.load_paths({"/data/c.tiff"});
-    EXPECT_EQ(window.paths, QStringList({"/data/b.tif", "/data/a.tif", "/data/c.tiff"}));
+    window.show();
+    EXPECT_EQ(window.windowTitle(), "Keenstack");
+    EXPECT_EQ(window.size(), QSize(1460, 940));
+    EXPECT_EQ(window.minimumSize(), QSize(1260, 780));
+    EXPECT_FALSE(window.middle->isVisible());
+    EXPECT_FALSE(window.table_card->isVisible());
+    EXPECT_FALSE(window.winner_box->isVisible());
+    EXPECT_TRUE(window.dropzone->isVisible());
+    EXPECT_TRUE(window.dropzone->is_empty());
+    EXPECT_FALSE(window.csv_button->isEnabled());
+    EXPECT_FALSE(window.html_button->isEnabled());
+    // The menu's exports are there from the start and do nothing without results.
+    EXPECT_TRUE(window.action_csv->isEnabled());
+    window.action_csv->trigger();
+    EXPECT_EQ(window.profile_key, "sun");
+
+    window.resize(1000, 600);
+    EXPECT_EQ(window.size(), QSize(1260, 780));
+}
+
+TEST_F(MainWindowTest, MenuCheckMarksFollowTheSwitchesAlsoWithoutNotification) {
+    QSettings(APP_BRAND, APP_NAME).setValue("profile", "moon");
+    MainWindow window;
+    EXPECT_EQ(window.profile_key, "moon");
+    EXPECT_EQ(window.profile_switch->current(), "moon");
+    EXPECT_TRUE(window._profile_actions.value("moon")->isChecked());
+
+    window.chart_switch->set_current("psd", false);
+    EXPECT_TRUE(window._chart_actions.value("psd")->isChecked());
+    EXPECT_FALSE(window._chart_actions.value("mtf")->isChecked());
+
+    window._profile_actions.value("planet")->trigger();
+    EXPECT_EQ(window.profile_switch->current(), "planet");
+    EXPECT_EQ(window.profile_key, "planet");
+}
+
+TEST_F(MainWindowTest, ChoosingTheCurrentProfileFromTheMenuStartsNoRun) {
+    write_versions(folder.path(), {"a.tif"});
+    MainWindow window;
+    answer_for(window);
+    window._add_paths({folder.filePath("a.tif")});
+    ASSERT_TRUE(wait_for_run(window));
+    window._profile_actions.value("sun")->trigger();
+    EXPECT_FALSE(window.running());
+    window._profile_actions.value("moon")->trigger();
+    EXPECT_TRUE(window.running());
+    EXPECT_TRUE(wait_for_run(window));
+}
+
+QAction* menu_action(MainWindow& window, const QString& text) {
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, HelpOpensTheManualOfTheLanguageAndTheWebSite) {
+    const LanguageScope english("en");
+    // The documents lie beside the program, which the tests' working folder is not.
+    const QString working = QDir::currentPath();
+    QDir::setCurrent(KEENSTACK_BINARY_DIR);
+    MainWindow window;
+    const auto log = answer_for(window);
+    EXPECT_EQ(MainWindow::_doc_name("README"), "README_EN.md");
+
+    menu_action(window, t("menu.readme"))->trigger();
+    ASSERT_EQ(log->documents.size(), 1U);
+    EXPECT_EQ(log->documents[0].title, "Manual");
+    EXPECT_TRUE(log->documents[0].markdown);
+    EXPECT_EQ(log->documents[0].text, read_document("README_EN.md"));
+
+    menu_action(window, t("menu.website"))->trigger();
+    menu_action(window, t("menu.donate"))->trigger();
+    ASSERT_EQ(log->urls.size(), 2U);
+    EXPECT_EQ(log->urls[0], QUrl(site_url("en")));
+    EXPECT_EQ(log->urls[1], QUrl(donate_url("en")));
+    QDir::setCurrent(working);
+}
+
+TEST_F(MainWindowTest, AMissingDocumentIsNamedAsItIs) {
+    MainWindow window;
+    const auto log = answer_for(window);
+    EXPECT_EQ(MainWindow::_doc_name("README"), "README.md");
+    window._open_doc("<b>nowhere.md");
+    ASSERT_EQ(log->messages.size(), 1U);
+    EXPECT_EQ(log->messages[0].title, "Datei nicht gefunden");
+    EXPECT_EQ(log->messages[0].text, "<b>Datei nicht gefunden</b>");
+    EXPECT_EQ(log->messages[0].informative, "<b>&lt;b&gt;nowhere.md</b> konnte nicht geladen werden.");
+    EXPECT_EQ(log->messages[0].icon, QMessageBox::Information);
+    EXPECT_TRUE(log->documents.empty());
+}
+
+TEST_F(MainWindowTest, DragOverTheWindowLightsTheDropZone) {
+    MainWindow window;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(folder.filePath("a.tif"))});
+    QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(window.dropzone->hover());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(&window, &leave);
+    EXPECT_FALSE(window.dropzone->hover());
+}
+
+TEST_F(MainWindowTest, DroppedFolderLoadsItsTiffsInCodePointOrderAndAgainNothing) {
+    const QDir dir(folder.path());
+    write_versions(dir, {"b.tif", "A.TIF"});
+    write_text(dir.filePath("c.png"), "not a picture");
+    ASSERT_TRUE(dir.mkdir("sub"));
+    write_versions(QDir(dir.filePath("sub")), {"d.tif"});
+
+    MainWindow window;
+    const auto log = answer_for(window);
+    drop(window, urls_of({dir.path()}));
+    EXPECT_EQ(window.paths, QStringList({dir.filePath("A.TIF"), dir.filePath("b.tif")}));
+    EXPECT_TRUE(window.running());
+    EXPECT_TRUE(window.progress->isVisible() || !window.isVisible());
+    ASSERT_TRUE(wait_for_run(window));
+    ASSERT_EQ(window.metrics.size(), 2U);
+    EXPECT_EQ(window.metrics[0].name, "A.TIF");
+    EXPECT_FALSE(window.progress->isVisibleTo(&window));
+
+    drop(window, urls_of({dir.filePath("b.tif"), dir.filePath("A.TIF")}));
+    EXPECT_FALSE(window.running());
+    EXPECT_TRUE(log->messages.empty());
+}
+
+TEST_F(MainWindowTest, DropWithoutUsableFilesExplainsWhatIsAccepted) {
+    write_text(folder.filePath("c.png"), "x");
+    write_text(folder.filePath("run.as3"), "x");
+    struct Case {
+        const char* what;
+        QStringList files;
+        bool message;
+    };
+    const Case cases[] = {
+        {"a picture of another kind", {"c.png"}, true},
+        {"a stacking log alone", {"run.as3"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow window;
+        const auto log = answer_for(window);
+        QStringList paths;
+        for (const QString& name : c.files) {
+            paths.append(folder.filePath(name));
+        }
+        drop(window, urls_of(paths));
+        EXPECT_TRUE(window.paths.isEmpty());
+        EXPECT_FALSE(window.running());
+        ASSERT_EQ(log->messages.size(), c.message ? 1U : 0U);
+        if (c.message) {
+            EXPECT_EQ(log->messages[0].title, t("dialog.no_tiff_title"));
+            EXPECT_EQ(log->messages[0].informative, t("dialog.no_tiff"));
+        }
+    }
+}
+
+TEST_F(MainWindowTest, FileDialogChoiceIsAddedAndARunShowsTheResults) {
+    write_versions(folder.path(), {"a.tif", "b.tif", "c.tif"});
+    MainWindow window;
+    window.show();
+    const auto log = answer_for(window);
+    log->next_choice = {folder.filePath("a.tif"), folder.filePath("b.tif"), folder.filePath("c.tif")};
+    window._choose_files();
+    ASSERT_TRUE(wait_for_run(window));
+    ASSERT_EQ(window.metrics.size(), 3U);
+    EXPECT_EQ(window.images.size(), 3U);
+    EXPECT_TRUE(window.shared_rect.has_value());
+    EXPECT_FALSE(window.winner_reason.isEmpty());
+    EXPECT_TRUE(window.middle->isVisible());
+    EXPECT_TRUE(window.table_card->isVisible());
+    EXPECT_EQ(window.table->count(), 3);
+    EXPECT_FALSE(window.dropzone->is_empty());
+    EXPECT_TRUE(window.csv_button->isEnabled());
+    EXPECT_TRUE(log->messages.empty());
+
+    // Removing all leaves the empty layout at once, without a run.
+    window.per_image_rects[folder.filePath("b.tif")] = Rect{0, 0, 64};
+    window._remove_all();
+    EXPECT_FALSE(window.running());
+    EXPECT_TRUE(window.paths.isEmpty());
+    EXPECT_TRUE(window.metrics.empty());
+    EXPECT_TRUE(window.per_image_rects.empty());
+    EXPECT_TRUE(window.shared_rect.has_value());
+    EXPECT_TRUE(window.dropzone->is_empty());
+    EXPECT_FALSE(window.middle->isVisible());
+    EXPECT_FALSE(window.csv_button->isEnabled());
+}
+
+TEST_F(MainWindowTest, OneBadFileIsSkippedAndNamedInTheWarnings) {
+    write_versions(folder.path(), {"a.tif", "b.tif"});
+    write_text(folder.filePath("bad.tif"), "this is no TIFF");
+    MainWindow window;
+    const auto log = answer_for(window);
+    window.load_paths({folder.filePath("a.tif"), folder.filePath("bad.tif"), folder.filePath("b.tif")});
+    ASSERT_TRUE(wait_for_run(window));
+    EXPECT_EQ(window.paths, QStringList({folder.filePath("a.tif"), folder.filePath("b.tif")}));
+    ASSERT_FALSE(window.warnings.isEmpty());
+    EXPECT_TRUE(window.warnings.last().startsWith(t("warn.skipped") + "bad.tif: "));
+    EXPECT_TRUE(window.warning->text().contains("bad.tif"));
+    EXPECT_TRUE(log->messages.empty());
+}
+
+TEST_F(MainWindowTest, AllFilesBadShowsTheFailureAndKeepsThePreviousResults) {
+    write_versions(folder.path(), {"a.tif"});
+    MainWindow window;
+    const auto log = answer_for(window);
+    window.load_paths({folder.filePath("a.tif")});
+    ASSERT_TRUE(wait_for_run(window));
+    ASSERT_EQ(window.metrics.size(), 1U);
+
+    // The measured file goes bad on disk; the new one never was a TIFF and its name holds markup.
+    write_text(folder.filePath("a.tif"), "gone");
+    write_text(folder.filePath("<b>x.tif"), "nope");
+    window.load_paths({folder.filePath("<b>x.tif")});
+    ASSERT_TRUE(wait_for_run(window));
+    ASSERT_EQ(log->messages.size(), 1U);
+    const Shown& box = log->messages[0];
+    EXPECT_EQ(box.title, t("dialog.failed_title"));
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    // What the user reads: each file on its own line, the name with markup shown as it is.
+    QTextDocument shown;
+    shown.setHtml(box.informative);
+    const QStringList lines = shown.toPlainText().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << shown.toPlainText().toStdString();
+    EXPECT_EQ(lines[0], t("dialog.no_files_read"));
+    EXPECT_TRUE(lines[1].startsWith("a.tif: "));
+    EXPECT_TRUE(lines[2].startsWith("<b>x.tif: "));
+    EXPECT_EQ(window.metrics.size(), 1U);
+    EXPECT_EQ(window.paths.size(), 2);
+    EXPECT_EQ(window.table->count(), 1);
+}
+
+TEST_F(MainWindowTest, StartUpFilesArriveThroughTheEventLoopAfterShow) {
+    write_versions(folder.path(), {"a.tif"});
+    const QPointer<MainWindow> window = start_main_window({folder.filePath("a.tif")});
+    answer_for(*window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_TRUE(window->paths.isEmpty());
+    ASSERT_TRUE(wait_until([&window] { return window->metrics.size() == 1; }, RUN_TIMEOUT_MS));
+    window->close();
+    keenstack::testing::delete_later_now();
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(MainWindowTest, ClosingDuringARunSendsNothingAfterwards) {
+    write_versions(folder.path(), {"a.tif", "b.tif", "c.tif"}, 1024);
+    const QStringList files = {folder.filePath("a.tif"), folder.filePath("b.tif"), folder.filePath("c.tif")};
+    {
+        MainWindow window;
+        const auto log = answer_for(window);
+        window.load_paths(files);
+        ASSERT_TRUE(window.running());
+        window.close();
+        EXPECT_FALSE(window.running());
+        wait_for_runs();
+        QApplication::processEvents();
+        EXPECT_TRUE(window.metrics.empty());
+        EXPECT_TRUE(log->messages.empty());
+        // A closed window starts nothing new.
+        window.load_paths({folder.filePath("d.tif")});
+        EXPECT_FALSE(window.running());
+    }
+    // The usual way: the window deletes itself while its run still measures.
+    const QPointer<MainWindow> window = start_main_window(files);
+    ASSERT_TRUE(wait_until([&window] { return window->running(); }, 3000));
+    window->close();
+    keenstack::testing::delete_later_now();
+    EXPECT_TRUE(window.isNull());
+    wait_for_runs();
+    QApplication::processEvents();
+}
+
+TEST_F(MainWindowTest, Screenshots) {
+    write_versions(folder.path(), {"Jupiter_f1.tif", "Jupiter_f2.tif", "Jupiter_f3.tif"}, 512);
+    const keenstack::testing::StyledApp styled;
+    for (const char* code : {"de", "en"}) {
+        const LanguageScope scope(code);
+        MainWindow empty;
+        empty.resize(1460, 940);
+        save_screenshot(empty, QStringLiteral("mainwindow_empty_%1").arg(code));
+
+        MainWindow window;
+        window.resize(1460, 940);
+        window.show();
+        answer_for(window);
+        window.load_paths({folder.filePath("Jupiter_f1.tif"), folder.filePath("Jupiter_f2.tif"),
+                           folder.filePath("Jupiter_f3.tif")});
+        ASSERT_TRUE(wait_for_run(window));
+        ASSERT_EQ(window.metrics.size(), 3U);
+        // Let the new rows and texts take their places before the picture.
+        keenstack::testing::delete_later_now();
+        wait_until([] { return false; }, 300);
+        for (QAbstractAnimation* animation : window.findChildren<QAbstractAnimation*>()) {
+            keenstack::testing::finish_animation(*animation);
+        }
+        save_screenshot(window, QStringLiteral("mainwindow_results_%1").arg(code));
+    }
 }
 
 } // namespace
-} // namespace keenstack
+} // namespace keenstack::ui
