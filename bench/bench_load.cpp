@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "analysis/core/image.h"
+#include "analysis/core/memory.h"
 #include "analysis/core/plane.h"
 #include "first_touch.h"
 #include "floor_loader.h"

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "analysis/core/memory.h"
 #include "analysis/core/plane.h"
 
 namespace keenstack::bench {

@@ -32,7 +32,7 @@ void check_image(const LoadedImage& image) {
     }
     check_plane(*image.preview, !reduced, "preview");
     const auto [rows, columns] = image.raw_shape;
-    if (std::min(rows, columns) < detail::_MIN_SIDE ||
+    if (std::min(rows, columns) < detail::MIN_SIDE ||
         (!reduced && (rows != image.height() || columns != image.width()))) {
         finding(QStringLiteral("raw shape %1 × %2 for a plane of %3 × %4")
                     .arg(columns)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "analysis/as3.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,9 @@ namespace keenstack {
 namespace {
 
 constexpr qsizetype MAX_CHARS = 200000;
+// The characters take at most four bytes each in UTF-8. More bytes are needed only where some are
+// undecodable, which count for no character: a log of nothing else would be read whole.
+constexpr qint64 MAX_BYTES = 4 * qint64{MAX_CHARS};
 constexpr qint64 CHUNK_BYTES = 64 * 1024;
 
 // A file name without its last extension; leading dots belong to the name (".as3" stays).
@@ -25,7 +30,8 @@ QString strip_extension(const QString& name) {
 }
 
 // The log's first 200000 characters as UTF-8 with undecodable bytes dropped and line ends
-// made "\n". Reads chunk by chunk so that a huge log is not read whole.
+// made "\n", from its first 800000 bytes at most. Reads chunk by chunk so that a huge log is not
+// read whole.
 std::optional<QString> read_head(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -35,8 +41,10 @@ std::optional<QString> read_head(const QString& path) {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     QString text;
     bool after_cr = false;
-    while (text.size() < MAX_CHARS) {
-        const QByteArray bytes = file.read(CHUNK_BYTES);
+    qint64 bytes_read = 0;
+    while (text.size() < MAX_CHARS && bytes_read < MAX_BYTES) {
+        const QByteArray bytes = file.read(std::min(CHUNK_BYTES, MAX_BYTES - bytes_read));
+        bytes_read += bytes.size();
         if (file.error() != QFileDevice::NoError) {
             return std::nullopt;
         }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include "analysis/as3.h"
+#include "analysis/core/memory.h"
 #include "analysis/core/window.h"
 #include "analysis/profiles.h"
 #include "analysis/quality.h"

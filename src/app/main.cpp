@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "analysis/core/plane.h"
+#include "analysis/core/memory.h"
 #include "app/batch.h"
 #include "app/selftest.h"
 #include "app/startup.h"

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "analysis/core/filters.h"
+#include "analysis/core/memory.h"
 #include "analysis/core/numeric.h"
 #include "analysis/core/zoom.h"
 #include "analysis/run.h"

@@ -128,8 +128,15 @@ void write_page(TIFF* tiff, const TiffPage& page, const QString& path) {
     TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, format.bits);
     TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, format.sample_format);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, page.planar ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
-    const std::uint16_t colours = channels >= 3 ? 3 : 1;
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, colours == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    const std::uint16_t photometric =
+        page.photometric.value_or(channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    const std::uint16_t colours = photometric == PHOTOMETRIC_SEPARATED ? 4 : channels >= 3 ? 3 : 1;
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+    if (!page.colour_map.empty()) {
+        const std::size_t entries = page.colour_map.size() / 3;
+        std::vector<std::uint16_t> map = page.colour_map;
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, map.data(), map.data() + entries, map.data() + 2 * entries);
+    }
     if (channels > colours) {
         const std::vector<std::uint16_t> extra(channels - colours, channels == 4 ? EXTRASAMPLE_UNASSALPHA
                                                                                  : EXTRASAMPLE_UNSPECIFIED);
@@ -215,7 +222,11 @@ void write_tiff(const QString& path, const std::vector<TiffPage>& pages, bool bi
     }
 }
 
-void patch_tag(const QString& path, int directory, std::uint16_t tag, std::uint32_t value) {
+namespace {
+
+/// Calls edit(bytes, entry, read) on the entry of `tag` in directory `directory` of a classic
+/// little-endian TIFF file and writes the bytes back.
+template <typename Edit> void edit_entry(const QString& path, int directory, std::uint16_t tag, Edit&& edit) {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite)) {
         throw std::runtime_error("cannot open " + path.toStdString());
@@ -241,20 +252,45 @@ void patch_tag(const QString& path, int directory, std::uint16_t tag, std::uint3
         if (read(entry, 2) != tag) {
             continue;
         }
-        const std::uint32_t type = read(entry + 2, 2);
-        if (read(entry + 4, 4) != 1 || (type != TIFF_SHORT && type != TIFF_LONG) ||
-            (type == TIFF_SHORT && value > 0xFFFFU)) {
-            throw std::runtime_error("tag is not a single value that fits");
-        }
-        const int size = type == TIFF_SHORT ? 2 : 4;
-        for (int i = 0; i < size; ++i) {
-            bytes[entry + 8 + i] = static_cast<char>((value >> (8U * static_cast<unsigned>(i))) & 0xFFU);
-        }
+        edit(bytes, entry, read);
         file.seek(0);
         file.write(bytes);
         return;
     }
     throw std::runtime_error("tag not found");
+}
+
+void put_little(QByteArray& bytes, qsizetype at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) {
+        bytes[at + i] = static_cast<char>((value >> (8U * static_cast<unsigned>(i))) & 0xFFU);
+    }
+}
+
+} // namespace
+
+void patch_tag(const QString& path, int directory, std::uint16_t tag, std::uint32_t value) {
+    edit_entry(path, directory, tag, [value](QByteArray& bytes, qsizetype entry, const auto& read) {
+        const std::uint32_t type = read(entry + 2, 2);
+        if (read(entry + 4, 4) != 1 || (type != TIFF_SHORT && type != TIFF_LONG) ||
+            (type == TIFF_SHORT && value > 0xFFFFU)) {
+            throw std::runtime_error("tag is not a single value that fits");
+        }
+        put_little(bytes, entry + 8, value, type == TIFF_SHORT ? 2 : 4);
+    });
+}
+
+void patch_count(const QString& path, int directory, std::uint16_t tag, std::uint32_t count) {
+    edit_entry(path, directory, tag, [count](QByteArray& bytes, qsizetype entry, const auto& read) {
+        const std::uint32_t type = read(entry + 2, 2);
+        const std::uint32_t size = type == TIFF_SHORT ? 2 : 4;
+        if (type != TIFF_SHORT && type != TIFF_LONG) {
+            throw std::runtime_error("tag holds no SHORT or LONG values");
+        }
+        if ((read(entry + 4, 4) * size > 4) != (count * size > 4)) {
+            throw std::runtime_error("the values would move between the entry and the file");
+        }
+        put_little(bytes, entry + 4, count, 4);
+    });
 }
 
 void write_plane_tiff(const QString& path, const Plane& plane) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -27,6 +28,10 @@ struct TiffPage {
     Compression compression = Compression::none;
     bool predictor = false; ///< horizontal (integers) or floating-point predictor
     bool reduced = false;   ///< marked as a reduced-resolution copy
+    /// The colour space stored; absent: grey for one channel, RGB for three or more.
+    std::optional<std::uint16_t> photometric;
+    /// Red, green and blue of each palette index, one after the other (3 · 2^bits entries).
+    std::vector<std::uint16_t> colour_map;
     /// Stored value of channel c at column x, row y; integers are rounded (ties to even) and
     /// clamped to their type, halves rounded to nearest even.
     std::function<double(int c, int x, int y)> value = [](int c, int x, int y) {
@@ -44,5 +49,10 @@ void write_plane_tiff(const QString& path, const Plane& plane);
 /// Overwrites the single SHORT or LONG value of `tag` in directory `directory` of a classic
 /// little-endian TIFF file (as write_tiff makes them). Throws std::runtime_error.
 void patch_tag(const QString& path, int directory, std::uint16_t tag, std::uint32_t value);
+
+/// Overwrites the value count of `tag` in directory `directory` of a classic little-endian TIFF
+/// file, leaving its values where they are (for arrays stored outside the entry, e.g. a strip
+/// table, a smaller count gives a shorter table). Throws std::runtime_error.
+void patch_count(const QString& path, int directory, std::uint16_t tag, std::uint32_t count);
 
 } // namespace keenstack::test

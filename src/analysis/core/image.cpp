@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include "analysis/core/measures.h"
+#include "analysis/core/memory.h"
 #include "analysis/core/numeric.h"
 #include "analysis/core/tiff_reader.h"
 #include "analysis/core/zoom.h"
@@ -28,6 +29,13 @@ using detail::TiffError;
 using detail::TiffFile;
 
 namespace {
+
+// A stack is reduced only when it is wider than the run's smallest image by about a usual drizzle
+// factor; the factors are tried in this order.
+constexpr double DRIZZLE_MIN_RATIO = 1.08;
+constexpr std::array<double, 3> KNOWN_DRIZZLE = {1.5, 2.0, 3.0};
+// Rec. 709 weights of red, green and blue, applied in double.
+constexpr std::array<double, 3> LUMA_WEIGHTS = {0.2126, 0.7152, 0.0722};
 
 // The largest plane the engine builds: 4 GB of floats.
 constexpr std::uint64_t MAX_PLANE_PIXELS = std::uint64_t{1} << 30;
@@ -117,11 +125,14 @@ template <typename F> void with_stored_type(SampleType type, F&& f) {
     }
 }
 
-/// Widens [lo, hi] to the values; NaN fails both comparisons and is ignored.
+/// Widens [lo, hi] to the finite values: an infinity would leave no room for the others, and
+/// NaN fails both comparisons.
 void include_range(std::span<const float> values, float& lo, float& hi) {
+    constexpr float largest = std::numeric_limits<float>::max();
     for (const float v : values) {
-        lo = v < lo ? v : lo;
-        hi = v > hi ? v : hi;
+        const bool finite = std::abs(v) <= largest;
+        lo = finite && v < lo ? v : lo;
+        hi = finite && v > hi ? v : hi;
     }
 }
 
@@ -232,10 +243,83 @@ struct Decoded {
     int bit_depth = 0;
 };
 
+using Sources = std::array<const std::byte*, 3>;
+
+/// Calls visit(i, j, count, sources) for each run of `count` plane samples from column j of plane
+/// row i on, `sources` pointing at the stored samples of the run's first pixel, one per colour
+/// channel; and row_end(i) after each plane row.
+template <typename Visit, typename RowEnd>
+void for_each_run(SeriesReader& reader, const LuminanceLayout& layout, Visit&& visit, RowEnd&& row_end) {
+    const std::size_t stride = column_stride(layout, reader.series());
+    const int run = stride > 0 ? layout.columns.length : 1;
+    const int channels = layout.colour ? 3 : 1;
+    Sources sources{};
+    for (int i = 0; i < layout.rows.length; ++i) {
+        for (int j = 0; j < layout.columns.length; j += run) {
+            for (int c = 0; c < channels; ++c) {
+                sources[static_cast<std::size_t>(c)] = sample_at(reader, position_of(layout, i, j, c));
+            }
+            visit(i, j, static_cast<std::size_t>(run), sources);
+        }
+        row_end(i);
+    }
+}
+
+/// Converts values.size() pixels whose samples lie `step` bytes apart from `sources` on: a grey
+/// sample goes to `finish` as stored, colours go to it weighted in double.
+template <typename Stored, typename Finish>
+void convert_run(const Sources& sources, bool colour, std::size_t step, std::span<float> values,
+                 Finish&& finish) {
+    if (!colour) {
+        const auto convert = [&](auto sample_step) {
+            for (std::size_t k = 0; k < values.size(); ++k) {
+                values[k] = finish(load<Stored>(sources[0] + k * sample_step));
+            }
+        };
+        // Adjacent samples, the common grey case, get a constant step that vectorises.
+        if (step == sizeof(Stored)) {
+            convert(std::integral_constant<std::size_t, sizeof(Stored)>{});
+        } else {
+            convert(step);
+        }
+        return;
+    }
+    const auto& w = LUMA_WEIGHTS;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const std::size_t at = k * step;
+        values[k] = finish(w[0] * to_double(load<Stored>(sources[0] + at)) +
+                           w[1] * to_double(load<Stored>(sources[1] + at)) +
+                           w[2] * to_double(load<Stored>(sources[2] + at)));
+    }
+}
+
+/// The luminance of each palette index in the units of the colour map, weighted as RGB samples are.
+std::vector<float> palette_luminance(const Series& series) {
+    const auto& [red, green, blue] = series.colour_map;
+    std::vector<float> luminance(red.size());
+    const auto& w = LUMA_WEIGHTS;
+    for (std::size_t i = 0; i < luminance.size(); ++i) {
+        luminance[i] = static_cast<float>(w[0] * red[i] + w[1] * green[i] + w[2] * blue[i]);
+    }
+    return luminance;
+}
+
+/// The rule for integer samples; a palette image is normalised as the 16-bit colours of its map,
+/// at the bit depth of its indices.
+Normalisation integer_rule(const Series& series) {
+    if (series.colour_map[0].empty()) {
+        return detail::_normalisation(series.type);
+    }
+    Normalisation rule = detail::_normalisation({SampleType::Kind::unsigned_integer, 16});
+    rule.bit_depth = series.type.bits;
+    return rule;
+}
+
 /// Builds the normalised luminance plane in one pass over the stored rows it needs, a run of
 /// plane columns at a time while the run is in cache: weighting of the colours, conversion to
 /// 32-bit floats and, for integer types, normalisation and the running sum. Floating-point data
-/// are normalised by their own range, which is known only at the end: they get a second pass.
+/// are normalised by their own range, which is known only at the end: they get a second pass
+/// over the plane, and 64-bit floats beyond the 32-bit range one more over the file first.
 /// Each finished row goes to `row_done` while it is still in cache.
 template <typename RowDone>
 Decoded decode_luminance(SeriesReader& reader, const LuminanceLayout& layout, RowDone&& row_done) {
@@ -243,64 +327,89 @@ Decoded decode_luminance(SeriesReader& reader, const LuminanceLayout& layout, Ro
     const int rows = layout.rows.length;
     const int columns = layout.columns.length;
     if (static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns) > MAX_PLANE_PIXELS) {
-        throw TiffError(QStringLiteral("Bild zu groß: %1 × %2 px").arg(columns).arg(rows));
+        throw TiffError(detail::too_large(columns, rows));
     }
     PlaneWriter writer(columns, rows);
     const bool integer = series.type.kind != SampleType::Kind::floating;
-    const Normalisation integer_rule = detail::_normalisation(series.type);
+    const std::vector<float> palette = palette_luminance(series);
     const std::size_t stride = column_stride(layout, series);
-    const int run = stride > 0 ? columns : 1;
-    const int channels = layout.colour ? 3 : 1;
+    const bool colour = layout.colour.has_value();
+    Normalisation rule = integer ? integer_rule(series) : Normalisation{};
+    rule.invert = series.min_is_white;
     double sum = 0.0;
     float lo = std::numeric_limits<float>::infinity();
     float hi = -lo;
+    bool onto_unit = false;
 
     with_stored_type(series.type, [&](auto stored) {
         using Stored = decltype(stored);
         const std::size_t step = stride * sizeof(Stored);
-        const auto& w = detail::_LUMA_WEIGHTS;
-        std::array<const std::byte*, 3> source{};
-        for (int i = 0; i < rows; ++i) {
-            float* row = writer.row(i);
-            for (int j = 0; j < columns; j += run) {
-                for (int c = 0; c < channels; ++c) {
-                    source[static_cast<std::size_t>(c)] = sample_at(reader, position_of(layout, i, j, c));
-                }
-                const std::span<float> values(row + j, static_cast<std::size_t>(run));
-                if (channels == 1) {
-                    const auto convert = [&](auto sample_step) {
-                        for (std::size_t k = 0; k < values.size(); ++k) {
-                            values[k] = to_float(load<Stored>(source[0] + k * sample_step));
+        const auto pass = [&](auto&& finish, auto&& run_done, auto&& row_end) {
+            for_each_run(
+                reader, layout,
+                [&](int i, int j, std::size_t count, const Sources& sources) {
+                    const std::span<float> values(writer.row(i) + j, count);
+                    convert_run<Stored>(sources, colour, step, values, finish);
+                    run_done(values);
+                },
+                row_end);
+        };
+        const auto plain = [](auto value) { return to_float(value); };
+        if (integer) {
+            const auto normalise = [&](std::span<float> values) { sum += detail::_normalise(values, rule); };
+            const auto pass_row = [&](int i) { row_done(writer.row(i)); };
+            if constexpr (std::is_same_v<Stored, std::uint8_t> || std::is_same_v<Stored, std::uint16_t>) {
+                if (!palette.empty()) {
+                    const auto lookup = [&palette](auto value) {
+                        if constexpr (std::is_integral_v<decltype(value)>) {
+                            return palette[value];
+                        } else {
+                            return static_cast<float>(value);
                         }
                     };
-                    // Adjacent samples, the common grey case, get a constant step that vectorises.
-                    if (step == sizeof(Stored)) {
-                        convert(std::integral_constant<std::size_t, sizeof(Stored)>{});
-                    } else {
-                        convert(step);
-                    }
-                } else {
-                    for (std::size_t k = 0; k < values.size(); ++k) {
-                        const std::size_t at = k * step;
-                        values[k] = static_cast<float>(w[0] * to_double(load<Stored>(source[0] + at)) +
-                                                       w[1] * to_double(load<Stored>(source[1] + at)) +
-                                                       w[2] * to_double(load<Stored>(source[2] + at)));
-                    }
-                }
-                if (integer) {
-                    sum += detail::_normalise(values, integer_rule);
-                } else {
-                    include_range(values, lo, hi);
+                    pass(lookup, normalise, pass_row);
+                    return;
                 }
             }
-            if (integer) {
-                row_done(row);
+            pass(plain, normalise, pass_row);
+            return;
+        }
+        const auto widen = [&lo, &hi](std::span<const float> values) { include_range(values, lo, hi); };
+        const auto nothing = [](auto&&) {};
+        if constexpr (!std::is_same_v<Stored, double>) {
+            pass(plain, widen, nothing);
+        } else {
+            // Values beyond the 32-bit range would all become infinite: their range is taken in
+            // double, and then they are mapped onto 0 … 1 in double before they are converted.
+            double wide_lo = std::numeric_limits<double>::infinity();
+            double wide_hi = -wide_lo;
+            const auto tracked = [&wide_lo, &wide_hi](double value) {
+                if (std::isfinite(value)) {
+                    wide_lo = std::min(wide_lo, value);
+                    wide_hi = std::max(wide_hi, value);
+                }
+                return static_cast<float>(value);
+            };
+            pass(tracked, widen, nothing);
+            const bool overflows = std::isfinite(wide_lo) && (std::isinf(static_cast<float>(wide_lo)) ||
+                                                              std::isinf(static_cast<float>(wide_hi)));
+            if (overflows) {
+                // Halved first, so that the span of the extremes of double cannot overflow either.
+                const double half_lo = wide_lo / 2.0;
+                const double half_span = wide_hi / 2.0 - half_lo;
+                const auto scaled = [half_lo, half_span](double value) {
+                    return static_cast<float>((value / 2.0 - half_lo) / half_span);
+                };
+                pass(scaled, nothing, nothing);
+                onto_unit = true;
             }
         }
     });
 
-    const Normalisation rule = integer ? integer_rule : detail::_normalisation(series.type, lo, hi);
     if (!integer) {
+        const bool invert = rule.invert;
+        rule = onto_unit ? Normalisation{} : detail::_normalisation(series.type, lo, hi);
+        rule.invert = invert;
         for (int i = 0; i < rows; ++i) {
             sum += detail::_normalise({writer.row(i), static_cast<std::size_t>(columns)}, rule);
             row_done(writer.row(i));
@@ -309,22 +418,40 @@ Decoded decode_luminance(SeriesReader& reader, const LuminanceLayout& layout, Ro
     return {std::move(writer).finish(), sum, rule.bit_depth};
 }
 
+/// How many pages, and bands of each page, must stay decoded together: the three colour samples
+/// of one pixel may lie on three pages, or in three bands of one page.
+detail::Holding holding(const LuminanceLayout& layout, const Series& series) {
+    if (!layout.colour) {
+        return {1, 1};
+    }
+    switch (layout.colour->kind) {
+    case Axis::Kind::page:
+        return {3, 1};
+    case Axis::Kind::sample:
+        return {1, series.planar ? 3 : 1};
+    default:
+        return {1, 3};
+    }
+}
+
 } // namespace
 
 namespace {
 
 // Refuses, before anything is allocated, a file whose planes would not fit into `budget` bytes:
-// the plane, its display copy and, for a drizzled file, the reduced plane beside it.
-void check_memory(const LuminanceLayout& layout, double drizzle_factor, std::uint64_t budget) {
+// the plane, its display copy, the buffers that decode it and, for a drizzled file, the reduced
+// plane beside it.
+void check_memory(const LuminanceLayout& layout, double drizzle_factor, std::uint64_t decoding,
+                  std::uint64_t budget) {
     const auto columns = static_cast<std::uint64_t>(layout.columns.length);
     const auto rows = static_cast<std::uint64_t>(layout.rows.length);
     const std::uint64_t plane = columns * rows * sizeof(float);
     const std::uint64_t edge = std::max(columns, rows);
-    const auto preview_edge = static_cast<std::uint64_t>(detail::_PREVIEW_MAX_EDGE);
+    const auto preview_edge = static_cast<std::uint64_t>(detail::PREVIEW_MAX_EDGE);
     const std::uint64_t preview = edge > preview_edge ? plane / edge * preview_edge / edge * preview_edge : 0;
-    const std::uint64_t needed = plane * (drizzle_factor > 1.0 ? 2 : 1) + preview;
+    const std::uint64_t needed = plane * (drizzle_factor > 1.0 ? 2 : 1) + preview + decoding;
     if (needed > budget) {
-        throw TiffError(QStringLiteral("Bild zu groß: %1 × %2 px").arg(columns).arg(rows));
+        throw TiffError(detail::too_large(columns, rows));
     }
 }
 
@@ -351,52 +478,56 @@ std::pair<int, int> peek_size(const QString& path) {
     }
 }
 
-LoadedImage load_image(const QString& path, std::optional<int> reference_width,
-                       std::optional<std::uint64_t> memory_budget) {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        throw AnalysisError(QStringLiteral("Datei nicht gefunden: %1").arg(path));
-    }
+namespace {
+
+// load_image once the path names something that is there. `size`, width and height of the plane
+// as far as they are known yet, serves the message should memory run out.
+LoadedImage load_tiff(const QString& path, const QString& name, std::optional<int> reference_width,
+                      std::optional<std::uint64_t> memory_budget, std::pair<int, int>& size) {
     LoadedImage image;
     image.path = path;
-    image.name = info.fileName();
+    image.name = name;
     Decoded decoded;
     // A plane that stays as it is gets its display copy and its background level while it is
     // decoded, from rows still in cache.
     std::optional<PreviewMaker> preview;
     std::optional<detail::BackgroundTiles> background;
-    try {
+    {
         TiffFile file(path);
         Series series = detail::read_series(file);
+        size = {series.width, series.height};
         const std::vector<Axis> axes = series.axes();
         if (std::any_of(axes.begin(), axes.end(), [](const Axis& axis) { return axis.length == 0; })) {
             throw AnalysisError(QStringLiteral("Datei enthält keine Bilddaten."));
         }
         const LuminanceLayout layout = detail::_to_luminance(axes);
+        size = {layout.columns.length, layout.rows.length};
+        const detail::Holding held = holding(layout, series);
+        std::uint64_t decoding = 0;
         for (int page = 0; page < pages_used(layout); ++page) {
-            detail::check_page_data(file, series, series.pages[static_cast<std::size_t>(page)]);
+            const detail::Page& stored = series.pages[static_cast<std::size_t>(page)];
+            decoding = std::max(decoding, detail::check_page_data(file, series, stored, held.bands));
         }
-        if (std::min(layout.rows.length, layout.columns.length) < detail::_MIN_SIDE) {
+        decoding *= static_cast<std::uint64_t>(std::min(held.pages, pages_used(layout)));
+        if (std::min(layout.rows.length, layout.columns.length) < detail::MIN_SIDE) {
             throw AnalysisError(QStringLiteral("Bild ist zu klein für eine sinnvolle Messung (min. 32 px)."));
         }
-        image.channels = layout.channels;
+        image.channels = series.colour_map[0].empty() ? layout.channels : 3;
         image.dtype = series.type.name();
         std::tie(image.drizzle_factor, image.drizzle_source) =
             detail::_detect_drizzle(image.name, layout.columns.length, reference_width);
-        check_memory(layout, image.drizzle_factor, memory_budget.value_or(available_memory()));
+        check_memory(layout, image.drizzle_factor, decoding, memory_budget.value_or(available_memory()));
         if (image.drizzle_factor <= 1.0) {
-            preview.emplace(layout.columns.length, layout.rows.length, detail::_PREVIEW_MAX_EDGE);
+            preview.emplace(layout.columns.length, layout.rows.length, detail::PREVIEW_MAX_EDGE);
             background.emplace(layout.columns.length, layout.rows.length);
         }
-        SeriesReader reader(path, std::move(file), std::move(series));
+        SeriesReader reader(path, std::move(file), std::move(series), held);
         decoded = decode_luminance(reader, layout, [&preview, &background](const float* row) {
             if (preview) {
                 preview->push(row);
                 background->push(row);
             }
         });
-    } catch (const TiffError& error) {
-        throw AnalysisError(QStringLiteral("TIFF konnte nicht gelesen werden (%1).").arg(error.reason()));
     }
     image.raw_shape = {decoded.plane.height(), decoded.plane.width()};
     image.bit_depth = decoded.bit_depth;
@@ -415,6 +546,28 @@ LoadedImage load_image(const QString& path, std::optional<int> reference_width,
         image.background_level = background_level(image.data);
     }
     return image;
+}
+
+} // namespace
+
+LoadedImage load_image(const QString& path, std::optional<int> reference_width,
+                       std::optional<std::uint64_t> memory_budget) {
+    const QFileInfo info(path);
+    // A FIFO, a device or a socket is there, and refused by the reader with a message of its own.
+    if (!info.exists() || info.isDir()) {
+        throw AnalysisError(QStringLiteral("Datei nicht gefunden: %1").arg(path));
+    }
+    std::pair<int, int> size{0, 0};
+    try {
+        return load_tiff(path, info.fileName(), reference_width, memory_budget, size);
+    } catch (const TiffError& error) {
+        throw AnalysisError(QStringLiteral("TIFF konnte nicht gelesen werden (%1).").arg(error.reason()));
+    } catch (const std::bad_alloc&) {
+        // The budget is an estimate: memory that is not there after all costs this file, not the run.
+        throw AnalysisError(QStringLiteral("TIFF konnte nicht gelesen werden (%1).")
+                                .arg(detail::too_large(static_cast<std::uint64_t>(size.first),
+                                                       static_cast<std::uint64_t>(size.second))));
+    }
 }
 
 namespace detail {
@@ -490,13 +643,24 @@ double _normalise(std::span<float> values, const Normalisation& rule) {
     }
     const float lo = rule.lo;
     const float span = rule.span;
+    const float top = lo + span;
     if (!rule.replace_non_finite) {
         // One pass while the values are in registers: normalise, store, sum.
+        if (rule.invert) {
+            return sum_in_double(values.size(),
+                                 [v, top, span](std::size_t i) { return v[i] = (top - v[i]) / span; });
+        }
         return sum_in_double(values.size(),
                              [v, lo, span](std::size_t i) { return v[i] = (v[i] - lo) / span; });
     }
     // Values inside the rule's range come out inside 0 … 1, so clamping to it replaces just NaN,
     // +inf and −inf, in a form that vectorises.
+    if (rule.invert) {
+        return sum_in_double(values.size(), [v, top, span](std::size_t i) {
+            const float n = (top - v[i]) / span;
+            return v[i] = n >= 0.0F ? std::min(n, 1.0F) : 0.0F;
+        });
+    }
     return sum_in_double(values.size(), [v, lo, span](std::size_t i) {
         const float n = (v[i] - lo) / span;
         return v[i] = n >= 0.0F ? std::min(n, 1.0F) : 0.0F;
@@ -525,13 +689,13 @@ std::pair<double, QString> _detect_drizzle(const QString& file_name, int width,
         return {1.0, {}};
     }
     const double ratio = static_cast<double>(width) / static_cast<double>(*reference_width);
-    if (ratio < _DRIZZLE_MIN_RATIO) {
+    if (ratio < DRIZZLE_MIN_RATIO) {
         return {1.0, {}};
     }
     if (hint > 0.0 && std::abs(ratio - hint) <= 0.1 * hint) {
         return {hint, QStringLiteral("Dateiname und Bildgröße")};
     }
-    for (const double factor : _KNOWN_DRIZZLE) {
+    for (const double factor : KNOWN_DRIZZLE) {
         if (std::abs(ratio - factor) <= 0.05) {
             return {factor, QStringLiteral("Größenverhältnis")};
         }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -72,10 +71,10 @@ LoadedImage load_image(const QString& path, std::optional<int> reference_width =
 
 namespace detail {
 
-inline constexpr double _DRIZZLE_MIN_RATIO = 1.08;
-inline constexpr std::array<double, 3> _KNOWN_DRIZZLE = {1.5, 2.0, 3.0};
-inline constexpr int _PREVIEW_MAX_EDGE = 1400;
-inline constexpr int _MIN_SIDE = 32;
+/// The longer edge of a display copy.
+inline constexpr int PREVIEW_MAX_EDGE = 1400;
+/// The shorter side a stored plane needs at least for a meaningful measurement.
+inline constexpr int MIN_SIDE = 32;
 
 /// A stored sample type of a TIFF file.
 struct SampleType {
@@ -109,9 +108,6 @@ struct LuminanceLayout {
     bool operator==(const LuminanceLayout&) const = default;
 };
 
-/// Rec. 709 weights of red, green and blue, applied in double.
-inline constexpr std::array<double, 3> _LUMA_WEIGHTS = {0.2126, 0.7152, 0.0722};
-
 /// How values map onto 0 … 1: (value − lo) / span in 32-bit floats, or all zeros.
 struct Normalisation {
     float lo = 0.0F;
@@ -119,6 +115,8 @@ struct Normalisation {
     bool zeros = false;
     /// Floating-point data may hold NaN and infinities, which are replaced; integers cannot.
     bool replace_non_finite = true;
+    /// Grey stored from white to black: the result is (lo + span − value) / span instead.
+    bool invert = false;
     int bit_depth = 32;
     bool operator==(const Normalisation&) const = default;
 };
@@ -128,12 +126,13 @@ struct Normalisation {
 LuminanceLayout _to_luminance(std::vector<Axis> axes);
 
 /// The normalisation of a stored sample type. Integers span their type's whole range, whatever the
-/// data use; floating-point data need their smallest and largest value (NaN ignored) `lo`, `hi`.
+/// data use; floating-point data need their smallest and largest finite value `lo`, `hi`, and
+/// become all zeros without one.
 Normalisation _normalisation(SampleType type, float lo = 0.0F, float hi = 0.0F);
 
 /// Applies `rule` in place and, where the rule asks for it, clamps the results to 0 … 1: values
-/// inside the rule's range stay as they are, NaN becomes 0, +inf 1 and −inf 0. Returns the sum of
-/// the results, accumulated in double.
+/// inside the rule's range stay as they are, NaN becomes 0, +inf 1 and −inf 0 (the other way round
+/// when the rule inverts). Returns the sum of the results, accumulated in double.
 double _normalise(std::span<float> values, const Normalisation& rule);
 
 /// The drizzle factor a file name announces, 0.0 for none.
@@ -149,7 +148,7 @@ Plane _downscale(const Plane& plane, double factor);
 
 /// (preview, scale): the plane itself and 1.0 when its longer edge is at most max_edge, else a linear
 /// zoom to that edge.
-std::pair<Plane, double> _make_preview(const Plane& plane, int max_edge = _PREVIEW_MAX_EDGE);
+std::pair<Plane, double> _make_preview(const Plane& plane, int max_edge = PREVIEW_MAX_EDGE);
 
 } // namespace detail
 

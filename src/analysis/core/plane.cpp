@@ -3,13 +3,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <string>
 
-#include <malloc.h>
 #include <sys/mman.h>
 
 namespace keenstack {
@@ -37,55 +34,7 @@ float* allocate_floats(std::size_t count) {
     return static_cast<float*>(p);
 }
 
-constexpr std::uint64_t UNLIMITED = std::numeric_limits<std::uint64_t>::max();
-
-// The first number in a file such as memory.max; UNLIMITED for "max" or an unreadable file.
-std::uint64_t number_in(const std::string& path) {
-    std::ifstream file(path);
-    std::uint64_t value = 0;
-    return file >> value ? value : UNLIMITED;
-}
-
-std::uint64_t system_available() {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    std::uint64_t kib = 0;
-    std::string unit;
-    while (meminfo >> key >> kib >> unit) {
-        if (key == "MemAvailable:") {
-            return kib * 1024;
-        }
-    }
-    return UNLIMITED;
-}
-
-// What is left under the memory limit of the process's control group (v2, else v1).
-std::uint64_t cgroup_available() {
-    std::ifstream cgroups("/proc/self/cgroup");
-    std::string line;
-    while (std::getline(cgroups, line)) {
-        if (line.rfind("0::", 0) == 0) {
-            const std::string dir = "/sys/fs/cgroup" + line.substr(3);
-            const std::uint64_t limit = number_in(dir + "/memory.max");
-            const std::uint64_t used = number_in(dir + "/memory.current");
-            if (limit != UNLIMITED && used != UNLIMITED) {
-                return limit > used ? limit - used : 0;
-            }
-        }
-    }
-    const std::uint64_t limit = number_in("/sys/fs/cgroup/memory/memory.limit_in_bytes");
-    const std::uint64_t used = number_in("/sys/fs/cgroup/memory/memory.usage_in_bytes");
-    if (limit != UNLIMITED && used != UNLIMITED) {
-        return limit > used ? limit - used : 0;
-    }
-    return UNLIMITED;
-}
-
 } // namespace
-
-std::uint64_t available_memory() {
-    return std::min(system_available(), cgroup_available());
-}
 
 void PlaneWriter::Free::operator()(float* p) const noexcept {
     std::free(p);
@@ -108,13 +57,6 @@ Plane PlaneWriter::finish() && {
     width_ = 0;
     height_ = 0;
     return plane;
-}
-
-void tune_allocator() {
-    // Scratch arrays of a few MB (spectra, filters, selections) then reuse pages already touched;
-    // planes stay larger than the threshold and keep their own huge-page mappings.
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
 Plane Plane::from_values(int width, int height, const std::vector<float>& values) {

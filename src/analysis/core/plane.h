@@ -72,12 +72,4 @@ private:
     int height_ = 0;
 };
 
-/// Bytes the process may still allocate: the system's available memory, or what is left under the
-/// process's memory limit (cgroup) when that is less. The largest value when neither can be read.
-std::uint64_t available_memory();
-
-/// Keeps freed blocks below the plane size in the process instead of returning them to the
-/// system: fresh memory costs more in page faults than the measuring done in it. Call once at start.
-void tune_allocator();
-
 } // namespace keenstack

@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+
+// What the process may still allocate, and how the allocator hands memory back.
+namespace keenstack {
+
+/// Bytes the process may still allocate: the least of the system's available memory, what is left
+/// under the memory limit of its control group, and what is left under its own limits of address
+/// space and data size (ulimit -v, -d). The largest value when none of them can be read.
+std::uint64_t available_memory();
+
+/// Keeps freed blocks below the plane size in the process instead of returning them to the
+/// system: fresh memory costs more in page faults than the measuring done in it. Call once at start.
+void tune_allocator();
+
+} // namespace keenstack
