@@ -21,12 +21,13 @@ namespace {
 
 const QString USAGE =
     QStringLiteral("Usage: keenstack [--profile sun|moon|planet] [--pixel UM] [--focal MM] [--aperture MM]\n"
-                   "                 [--window X,Y,SIZE] [--no-align] [--lang de|en] --json OUT FILE...");
+                   "                 [--window X,Y,SIZE] [--no-align] [--lang de|en] [--threads N]\n"
+                   "                 --json OUT FILE...");
 
 const QStringList VALUE_OPTIONS{QStringLiteral("--profile"), QStringLiteral("--pixel"),
                                 QStringLiteral("--focal"),   QStringLiteral("--aperture"),
                                 QStringLiteral("--window"),  QStringLiteral("--lang"),
-                                QStringLiteral("--json")};
+                                QStringLiteral("--threads"), QStringLiteral("--json")};
 
 // A positive optics value as typed into the header fields: a decimal comma is accepted.
 std::optional<double> positive_number(QString text) {
@@ -141,6 +142,13 @@ std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arg
                 return bad;
             }
             options.settings.shared_rect = rect;
+        } else if (arg == QStringLiteral("--threads")) {
+            bool ok = false;
+            const int threads = value.toInt(&ok);
+            if (!ok || threads < 1) {
+                return bad;
+            }
+            options.settings.threads = threads;
         } else if (arg == QStringLiteral("--json")) {
             if (value.isEmpty()) {
                 return bad;
