@@ -3,16 +3,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSettings>
 
+#include "analysis/core/measures.h"
 #include "analysis/profiles.h"
 #include "app/startup.h"
 #include "base/identity.h"
 #include "export/json.h"
+#include "export/output.h"
 #include "i18n/i18n.h"
 
 namespace keenstack {
@@ -37,6 +39,18 @@ std::optional<double> positive_number(QString text) {
         return std::nullopt;
     }
     return value;
+}
+
+QString optics_option(OpticsValue value) {
+    switch (value) {
+    case OpticsValue::pixel:
+        return QStringLiteral("--pixel");
+    case OpticsValue::focal:
+        return QStringLiteral("--focal");
+    case OpticsValue::aperture:
+        break;
+    }
+    return QStringLiteral("--aperture");
 }
 
 std::optional<Rect> window_argument(const QString& text) {
@@ -77,6 +91,27 @@ QString stored_text(const char* key) {
         .toString();
 }
 
+// A file name on one line: a newline or another control character in it is shown escaped, so
+// that it cannot start a line of its own in the progress or the table.
+QString printable(const QString& name) {
+    QString shown;
+    for (const QChar c : name) {
+        if (c == u'\n') {
+            shown += QStringLiteral("\\n");
+        } else if (c == u'\r') {
+            shown += QStringLiteral("\\r");
+        } else if (c == u'\t') {
+            shown += QStringLiteral("\\t");
+        } else if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+                   c == QChar::ParagraphSeparator) {
+            shown += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 void print_table(const RunResult& result, QTextStream& out) {
     out << t("col.rank") << '\t' << "Score" << '\t' << t("menu.file") << '\t' << t("col.sharpness") << '\t'
         << t("col.snr") << '\t' << t("col.noise") << '\n';
@@ -89,7 +124,7 @@ void print_table(const RunResult& result, QTextStream& out) {
     for (const Metrics* m : order) {
         const QString sharpness =
             m->sharpness_is_relative ? num(m->sharpness_db, 2) + QStringLiteral(" dB") : num(m->mtf50, 4);
-        out << m->rank << '\t' << num(m->score, 1) << '\t' << m->name << '\t' << sharpness << '\t'
+        out << m->rank << '\t' << num(m->score, 1) << '\t' << printable(m->name) << '\t' << sharpness << '\t'
             << num(m->snr, 1) << QStringLiteral(" dB") << '\t' << num(m->noise_floor, 5) << '\t' << m->verdict
             << '\n';
     }
@@ -108,6 +143,7 @@ std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arg
     BatchOptions options;
     options.settings = defaults;
     options.settings.paths.clear();
+    std::map<OpticsValue, QString> optics_texts;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         if (!arg.startsWith(QStringLiteral("--"))) {
@@ -159,10 +195,20 @@ std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arg
             if (!number) {
                 return bad;
             }
-            (arg == QStringLiteral("--pixel")   ? options.settings.pixel_um
-             : arg == QStringLiteral("--focal") ? options.settings.focal_mm
-                                                : options.settings.aperture_mm) = number;
+            const OpticsValue which = arg == QStringLiteral("--pixel")   ? OpticsValue::pixel
+                                      : arg == QStringLiteral("--focal") ? OpticsValue::focal
+                                                                         : OpticsValue::aperture;
+            optics_texts[which] = value;
+            (which == OpticsValue::pixel   ? options.settings.pixel_um
+             : which == OpticsValue::focal ? options.settings.focal_mm
+                                           : options.settings.aperture_mm) = number;
         }
+    }
+    // Each value is positive, yet together they may give no finite sampling or Dawes limit.
+    if (const std::optional<OpticsValue> unusable = unusable_optics(
+            options.settings.pixel_um, options.settings.focal_mm, options.settings.aperture_mm)) {
+        return QStringLiteral("Invalid value for %1: %2")
+            .arg(optics_option(*unusable), optics_texts[*unusable]);
     }
     if (options.json_path.isEmpty()) {
         return QStringLiteral("Missing --json OUT");
@@ -186,25 +232,30 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     const BatchOptions& options = std::get<BatchOptions>(parsed);
     set_language(options.language.value_or(start_language(stored_text("language"))));
 
-    // Opened before the run, so that an output that cannot be written fails at once, not after it.
-    QSaveFile file(options.json_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        err << "Cannot write " << options.json_path << ": " << file.errorString() << '\n';
+    const QString& output = options.json_path;
+    const QStringList& inputs = options.settings.paths;
+    if (const std::optional<QString> clash = output_clash(output, inputs)) {
+        err << "Cannot write " << output << ": " << *clash << '\n';
+        return 2;
+    }
+    // Told before the run, so that an output that cannot be written fails at once, not after it.
+    if (const std::optional<QString> problem = output_problem(output, inputs)) {
+        err << "Cannot write " << output << ": " << *problem << '\n';
         return 1;
     }
     const RunOutcome outcome =
         run_analysis(options.settings, [&err](int done, int total, const QString& name) {
             err << '[' << std::min(done + 1, total) << '/' << total << ']';
             if (!name.isEmpty()) {
-                err << ' ' << name;
+                err << ' ' << printable(name);
             }
             err << '\n';
             err.flush();
         });
 
     const QJsonObject json = run_to_json(outcome, get_profile(options.settings.profile_key).key, language());
-    if (file.write(QJsonDocument(json).toJson()) < 0 || !file.commit()) {
-        err << "Cannot write " << options.json_path << ": " << file.errorString() << '\n';
+    if (const std::optional<QString> problem = write_output(output, QJsonDocument(json).toJson(), inputs)) {
+        err << "Cannot write " << output << ": " << *problem << '\n';
         return 1;
     }
     if (outcome.status != RunOutcome::Status::Finished) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -20,6 +21,10 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <tiffio.h>
 
 #include "analysis/core/filters.h"
 #include "analysis/core/measures.h"
@@ -325,6 +330,11 @@ TEST(ParseBatchArguments, UsageErrorsNameTheBadArgument) {
         {QStringList{"--pixel", "2,9,1"} + rest, "Invalid value for --pixel: 2,9,1"},
         {QStringList{"--focal", "0,0"} + rest, "Invalid value for --focal: 0,0"},
         {QStringList{"--aperture", "-100"} + rest, "Invalid value for --aperture: -100"},
+        // Positive each, but no finite sampling or Dawes limit together.
+        {QStringList{"--pixel", "1e308", "--focal", "1e-300", "--aperture", "1e-300"} + rest,
+         "Invalid value for --pixel: 1e308"},
+        {QStringList{"--pixel", "2,9", "--focal", "1e-307"} + rest, "Invalid value for --focal: 1e-307"},
+        {QStringList{"--aperture", "1e-307"} + rest, "Invalid value for --aperture: 1e-307"},
         {QStringList{"--profile", "mars"} + rest, "Invalid value for --profile: mars"},
         {QStringList{"--profile", "Sun"} + rest, "Invalid value for --profile: Sun"},
         {QStringList{"--lang", "fr"} + rest, "Invalid value for --lang: fr"},
@@ -584,6 +594,68 @@ TEST_F(BatchRun, AnOutputThatCannotBeWrittenFailsBeforeTheRun) {
     EXPECT_FALSE(result.err.contains("[1/1]")) << result.err.toStdString();
 }
 
+TEST_F(BatchRun, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnythingIsRead) {
+    const QString victim = write("victim.tif", version(0.8));
+    QFile original(victim);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    const QString other = write("other.tif", version(2.4));
+    const BatchResult result = batch({"--lang", "en", "--json", victim, victim, other});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.err, "Cannot write " + victim + ": it is the input file " + victim + '\n');
+    QFile after(victim);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+}
+
+TEST_F(BatchRun, AFifoOrADeviceAsTheOutputIsWrittenIntoAndStaysWhatItIs) {
+    const QStringList paths{write("a.tif", version(0.8)), write("c.tif", version(2.4))};
+    const auto file_type = [](const QString& path) {
+        struct stat status {};
+        return lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0U;
+    };
+    const QString fifo = dir_.filePath("fifo.json");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::future<QByteArray> read = std::async(std::launch::async, [&fifo] {
+        QFile file(fifo);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    });
+    ASSERT_EQ(batch(QStringList{"--lang", "en", "--json", fifo} + paths).code, 0);
+    EXPECT_EQ(QJsonDocument::fromJson(read.get())["images"].toArray().size(), 2);
+    EXPECT_EQ(file_type(fifo), S_IFIFO);
+
+    // A node that reads and writes like the null device; only root may make one.
+    const QString device = dir_.filePath("device.json");
+    if (mknod(QFile::encodeName(device).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+        GTEST_SKIP() << "no device node can be made here";
+    }
+    ASSERT_EQ(batch(QStringList{"--lang", "en", "--json", device} + paths).code, 0);
+    EXPECT_EQ(file_type(device), S_IFCHR);
+}
+
+TEST_F(BatchRun, AFifoAmongTheInputsIsSkippedWithoutWaitingForIt) {
+    const QString fifo = dir_.filePath("x.tif");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString good = write("good.tif", version(0.8));
+    ASSERT_EQ(batch({"--lang", "en", "--json", json_path(), fifo, good}).code, 0);
+    const QJsonObject json = read_json(json_path());
+    EXPECT_EQ(json["images"].toArray().size(), 1);
+    EXPECT_EQ(json["warnings"].toArray().last().toString(),
+              "Skipped: x.tif: TIFF konnte nicht gelesen werden (keine reguläre Datei).");
+}
+
+TEST_F(BatchRun, ControlCharactersInAFileNameAreShownEscapedOnItsLine) {
+    const QString path = write("a\nb\tc\x1b.tif", version(0.8));
+    const BatchResult result = batch({"--lang", "en", "--json", json_path(), path});
+    ASSERT_EQ(result.code, 0) << result.err.toStdString();
+    EXPECT_EQ(result.err, "[1/1] a\\nb\\tc\\u001b.tif\n[1/1] a\\nb\\tc\\u001b.tif\n[1/1]\n");
+    EXPECT_EQ(result.out.section('\n', 1, 1).section('\t', 2, 2), "a\\nb\\tc\\u001b.tif")
+        << result.out.toStdString();
+    EXPECT_EQ(result.out.count('\n'), 2);
+    // The JSON keeps the name as it is.
+    EXPECT_EQ(read_json(json_path())["images"].toArray().at(0)["name"].toString(), "a\nb\tc\x1b.tif");
+}
+
 // The real program, started without any display: the batch mode must not need one.
 TEST_F(BatchRun, TheExecutableRunsWithoutADisplayAndExitsWithTwoOnAUsageError) {
     int argc = 1;
@@ -614,6 +686,62 @@ TEST_F(BatchRun, TheExecutableRunsWithoutADisplayAndExitsWithTwoOnAUsageError) {
     const auto usage = run(QStringList{"--lang", "xx", "--json", json_path()} + paths);
     EXPECT_EQ(usage->exitCode(), 2);
     EXPECT_TRUE(usage->readAllStandardError().startsWith("Invalid value for --lang: xx\n"));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+// The real program through a shell: its standard output as the output file, and a limit of its
+// address space under which a file too large for it costs that file, not the run.
+TEST_F(BatchRun, TheExecutableWritesToStandardOutputAndSkipsAFileBeyondItsMemoryLimit) {
+    int argc = 1;
+    char name[] = "app_tests";
+    char* argv[] = {name, nullptr};
+    const QCoreApplication app(argc, argv);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
+    const auto run = [&environment](const QString& command, const QStringList& arguments) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        process->start("/bin/sh", QStringList{"-c", command + " \"$@\"", "sh"} + arguments);
+        EXPECT_TRUE(process->waitForFinished(120000)) << process->errorString().toStdString();
+        return process;
+    };
+    const QString program = KEENSTACK_BINARY_DIR "/keenstack";
+    const QStringList paths{write("a.tif", version(0.8)), write("c.tif", version(2.4))};
+
+    const auto to_stdout =
+        run("exec " + program, QStringList{"--lang", "en", "--json", "/dev/stdout"} + paths);
+    EXPECT_EQ(to_stdout->exitCode(), 0);
+    const QByteArray out = to_stdout->readAllStandardOutput();
+    const qsizetype table = out.indexOf("Rank\tScore\tFile\t");
+    ASSERT_GT(table, 0) << out.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(out.left(table))["images"].toArray().size(), 2);
+
+    if (SANITIZED) {
+        GTEST_SKIP() << "the sanitizers cannot start under a limit of the address space";
+    }
+    // A small file whose header declares 8192 × 8192 px: 256 MB of plane, never decoded.
+    test::TiffPage page;
+    page.width = 32;
+    page.height = 32;
+    page.sample = test::Sample::u8;
+    page.block = 1 << 30;
+    page.compression = test::Compression::deflate;
+    const QString large = dir_.filePath("large.tif");
+    test::write_tiff(large, {page});
+    test::patch_tag(large, 0, TIFFTAG_IMAGEWIDTH, 8192);
+    test::patch_tag(large, 0, TIFFTAG_IMAGELENGTH, 8192);
+    const auto limited = run("ulimit -v 256000 && exec " + program,
+                             QStringList{"--lang", "en", "--json", json_path(), large} + paths);
+    EXPECT_EQ(limited->exitCode(), 0) << limited->readAllStandardError().toStdString();
+    const QJsonObject json = read_json(json_path());
+    EXPECT_EQ(json["images"].toArray().size(), 2);
+    EXPECT_EQ(json["warnings"].toArray().last().toString(),
+              "Skipped: large.tif: TIFF konnte nicht gelesen werden (Bild zu groß: 8192 × 8192 px).");
 }
 
 } // namespace

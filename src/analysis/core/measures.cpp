@@ -96,6 +96,18 @@ double dawes_limit(double aperture_mm) {
     return DAWES_CONSTANT / aperture_mm;
 }
 
+std::optional<OpticsValue> unusable_optics(std::optional<double> pixel_um, std::optional<double> focal_mm,
+                                           std::optional<double> aperture_mm) {
+    const auto usable = [](double value) { return std::isfinite(value) && value > 0.0; };
+    if (pixel_um && focal_mm && !usable(sampling_arcsec(*pixel_um, *focal_mm))) {
+        return usable(sampling_arcsec(*pixel_um, 1.0)) ? OpticsValue::focal : OpticsValue::pixel;
+    }
+    if (aperture_mm && !usable(dawes_limit(*aperture_mm))) {
+        return OpticsValue::aperture;
+    }
+    return std::nullopt;
+}
+
 SamplingVerdict sampling_verdict(double arcsec_per_pixel, std::optional<double> dawes_arcsec) {
     const double s = arcsec_per_pixel;
     if (!(s > 0.0)) {

@@ -24,6 +24,14 @@ double measure_noise(const Plane& patch);
 double background_level(const Plane& image);
 double sampling_arcsec(double pixel_um, double focal_mm);
 double dawes_limit(double aperture_mm);
+
+enum class OpticsValue { pixel, focal, aperture };
+/// The optics value (pixel size µm, focal length mm, aperture mm; each positive where given) that
+/// makes the sampling or the Dawes limit no finite positive number; absent when all can be used.
+/// A sampling beyond reason is put down to the pixel size when that alone overflows, else to the
+/// focal length.
+std::optional<OpticsValue> unusable_optics(std::optional<double> pixel_um, std::optional<double> focal_mm,
+                                           std::optional<double> aperture_mm);
 SamplingVerdict sampling_verdict(double arcsec_per_pixel, std::optional<double> dawes_arcsec = std::nullopt);
 
 namespace detail {
