@@ -2,10 +2,13 @@
 #include "analysis/run.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <typeinfo>
+#include <variant>
 
 #include <cxxabi.h>
 
@@ -13,6 +16,7 @@
 
 #include "analysis/as3.h"
 #include "analysis/core/memory.h"
+#include "analysis/core/parallel.h"
 #include "analysis/core/window.h"
 #include "analysis/profiles.h"
 #include "analysis/quality.h"
@@ -25,11 +29,111 @@ namespace {
 
 struct Cancelled {};
 
+// Bytes a loaded image holds: its plane and a display copy of its own.
+std::uint64_t held_bytes(const LoadedImage& image) {
+    std::uint64_t held = image.data.size() * sizeof(float);
+    if (image.preview && !image.preview->shares_storage_with(image.data)) {
+        held += image.preview->size() * sizeof(float);
+    }
+    return held;
+}
+
+// The run's memory limit while several files load at once. Files are handed out in path order, and
+// each reserves the bytes of its planes before it decodes anything; its budget is what the files
+// before it leave, counting those still loading at their reservation. A file that finds memory
+// tight waits until those have settled, so that it meets the budget of a run that loads one file
+// after another.
+class MemoryLedger {
+public:
+    MemoryLedger(std::uint64_t limit, std::size_t files) : limit_(limit), charges_(files, 0) {}
+
+    /// The budget of file i, which reserves `planes` bytes until it settles.
+    std::uint64_t reserve(std::size_t i, std::uint64_t planes) {
+        std::unique_lock lock(mutex_);
+        // Room for twice the planes leaves the decoding buffers of any sound file their share.
+        settled_.wait(lock, [&] { return loading_ == 0 || left() / 2 >= planes; });
+        const std::uint64_t budget = left();
+        charges_[i] = planes;
+        ++loading_;
+        return budget;
+    }
+
+    /// File i holds `held` bytes from now on: its image, or nothing when it could not be loaded.
+    void settle(std::size_t i, std::uint64_t held) {
+        {
+            const std::lock_guard lock(mutex_);
+            charges_[i] = held;
+            --loading_;
+        }
+        settled_.notify_all();
+    }
+
+private:
+    std::uint64_t left() const {
+        std::uint64_t charged = 0;
+        for (const std::uint64_t charge : charges_) {
+            charged += charge;
+        }
+        return limit_ > charged ? limit_ - charged : 0;
+    }
+
+    const std::uint64_t limit_;
+    std::mutex mutex_;
+    std::condition_variable settled_;
+    std::vector<std::uint64_t> charges_; ///< per file: reserved while it loads, then held
+    int loading_ = 0;
+};
+
+// Settles a file when its loading ends, whichever way: a file left reserved would stall the ones
+// after it.
+struct Settlement {
+    MemoryLedger& ledger;
+    std::size_t file;
+    std::uint64_t held = 0;
+    ~Settlement() { ledger.settle(file, held); }
+};
+
+// One aligner serves all images, which all start from the shared window: it keeps the reference's
+// transform. It is made at its first use, by whichever thread comes first.
+class SharedAligner {
+public:
+    SharedAligner(const Plane& reference, const Rect& shared) : reference_(reference), shared_(shared) {}
+
+    // A failed alignment is not worth a message: the image is measured at the shared window. Only the
+    // engine's own failure counts as such; running out of memory or a broken invariant ends the run.
+    std::pair<Rect, std::pair<int, int>> align(const Plane& target) {
+        try {
+            return aligner().align(target);
+        } catch (const AnalysisError&) {
+            return {shared_, {0, 0}};
+        }
+    }
+
+private:
+    // Made under the lock; a failure leaves it unmade, and the next image tries again.
+    const WindowAligner& aligner() {
+        const std::lock_guard lock(mutex_);
+        if (!aligner_) {
+            aligner_.emplace(reference_, shared_);
+        }
+        return *aligner_;
+    }
+
+    const Plane& reference_;
+    const Rect shared_;
+    std::mutex mutex_;
+    std::optional<WindowAligner> aligner_;
+};
+
+// The files are loaded and the images measured on up to `threads_` threads, each by the code that
+// one thread would run, and gathered by their position: the result is the same for any count.
+// Progress and cancel stay on the calling thread.
 class Run {
 public:
     Run(const RunSettings& settings, const RunProgress& progress, const std::atomic<bool>* cancel)
         : settings_(settings), progress_(progress), cancel_(cancel),
-          total_(static_cast<int>(settings.paths.size())) {}
+          total_(static_cast<int>(settings.paths.size())),
+          threads_(std::max(1, settings.threads.value_or(hardware_threads()))) {}
 
     RunOutcome execute() {
         const Profile& profile = get_profile(settings_.profile_key);
@@ -38,7 +142,7 @@ public:
             return failed(t("dialog.no_files_read"));
         }
         const Rect shared =
-            settings_.shared_rect ? *settings_.shared_rect : auto_window_for_all(planes(), profile);
+            settings_.shared_rect ? *settings_.shared_rect : auto_window_for_all(planes(), profile, threads_);
         measure_all(profile, shared);
         if (metrics_.empty()) {
             return failed(t("dialog.no_files_measured"));
@@ -78,10 +182,9 @@ private:
     }
 
     // The smallest stored width is the drizzle reference; peeked before any pixels are decoded.
-    std::optional<int> reference_width() const {
+    static std::optional<int> reference_width(const std::vector<std::pair<int, int>>& sizes) {
         std::optional<int> smallest;
-        for (const QString& path : settings_.paths) {
-            const int width = peek_size(path).first;
+        for (const auto& [width, height] : sizes) {
             if (width > 0 && (!smallest || width < *smallest)) {
                 smallest = width;
             }
@@ -89,30 +192,42 @@ private:
         return smallest;
     }
 
-    // What the images loaded so far leave of `limit`: a file beyond it is refused, not allocated.
-    std::uint64_t memory_left(std::uint64_t limit) const {
-        std::uint64_t held = 0;
-        for (const LoadedImage& image : images_) {
-            held += image.data.size() * sizeof(float);
-            if (image.preview && !image.preview->shares_storage_with(image.data)) {
-                held += image.preview->size() * sizeof(float);
-            }
-        }
-        return limit > held ? limit - held : 0;
-    }
-
     void load_all() {
-        const std::optional<int> reference = reference_width();
-        const std::uint64_t limit = settings_.memory_limit.value_or(available_memory());
-        for (int i = 0; i < total_; ++i) {
-            check_cancel();
-            const QString& path = settings_.paths[i];
-            const QString name = QFileInfo(path).fileName();
-            report(i, name);
-            try {
-                images_.push_back(load_image(path, reference, memory_left(limit)));
-            } catch (const AnalysisError& error) {
-                errors_.append(name + QStringLiteral(": ") + error.message());
+        const auto count = static_cast<std::size_t>(total_);
+        std::vector<std::pair<int, int>> sizes;
+        QStringList names;
+        for (const QString& path : settings_.paths) {
+            sizes.push_back(peek_size(path));
+            names.append(QFileInfo(path).fileName());
+        }
+        const std::optional<int> reference = reference_width(sizes);
+        MemoryLedger memory(settings_.memory_limit.value_or(available_memory()), count);
+        std::vector<std::uint64_t> budgets(count);
+        std::vector<std::variant<LoadedImage, QString>> loaded(count);
+        ordered_for(
+            total_, threads_,
+            [&](int i) {
+                check_cancel();
+                report(i, names[i]);
+                const auto at = static_cast<std::size_t>(i);
+                budgets[at] = memory.reserve(at, image_bytes(settings_.paths[i], sizes[at], reference));
+            },
+            [&](int i) {
+                const auto at = static_cast<std::size_t>(i);
+                Settlement settlement{memory, at};
+                try {
+                    const LoadedImage& image = loaded[at].emplace<LoadedImage>(
+                        load_image(settings_.paths[i], reference, budgets[at]));
+                    settlement.held = held_bytes(image);
+                } catch (const AnalysisError& error) {
+                    loaded[at] = names[i] + QStringLiteral(": ") + error.message();
+                }
+            });
+        for (auto& slot : loaded) {
+            if (LoadedImage* image = std::get_if<LoadedImage>(&slot)) {
+                images_.push_back(std::move(*image));
+            } else {
+                errors_.append(std::get<QString>(slot));
             }
         }
     }
@@ -127,51 +242,54 @@ private:
     }
 
     void measure_all(const Profile& profile, const Rect& shared) {
-        const Plane& reference = images_.front().data;
-        std::optional<WindowAligner> aligner; // made at its first use
-        for (std::size_t i = 0; i < images_.size(); ++i) {
-            check_cancel();
-            const LoadedImage& image = images_[i];
-            report(static_cast<int>(i), image.name);
-            const auto own = settings_.per_image_rects.find(image.path);
-            Rect rect = own != settings_.per_image_rects.end() ? own->second : shared;
-            std::pair<int, int> shift{0, 0};
-            const bool same_shape =
-                image.data.width() == reference.width() && image.data.height() == reference.height();
-            if (settings_.align && own == settings_.per_image_rects.end() && i > 0 && same_shape) {
-                std::tie(rect, shift) = aligned(aligner, reference, image.data, shared);
-            }
-            const auto override_log = settings_.as3_overrides.find(image.path);
-            const bool manual = override_log != settings_.as3_overrides.end();
-            const std::optional<QString> log =
-                manual ? std::optional<QString>(override_log->second) : find_as3(image.path);
-            const std::optional<double> quality = log ? read_median_quality_from(*log) : std::nullopt;
-            try {
-                Metrics m = analyze(image, profile, rect, settings_.pixel_um, settings_.focal_mm,
-                                    settings_.aperture_mm, quality);
-                m.align_shift = shift;
-                m.as3_path = log.value_or(QString());
-                m.as3_manual = manual;
-                metrics_.push_back(std::move(m));
-            } catch (const AnalysisError& error) {
-                errors_.append(image.name + QStringLiteral(": ") + error.message());
+        SharedAligner aligner(images_.front().data, shared);
+        std::vector<std::variant<Metrics, QString>> measured(images_.size());
+        ordered_for(
+            static_cast<int>(images_.size()), threads_,
+            [&](int i) {
+                check_cancel();
+                report(i, images_[static_cast<std::size_t>(i)].name);
+            },
+            [&](int i) {
+                const auto at = static_cast<std::size_t>(i);
+                measured[at] = measure(images_[at], at == 0, profile, shared, aligner);
+            });
+        for (auto& slot : measured) {
+            if (Metrics* m = std::get_if<Metrics>(&slot)) {
+                metrics_.push_back(std::move(*m));
+            } else {
+                errors_.append(std::get<QString>(slot));
             }
         }
     }
 
-    // A failed alignment is not worth a message: the image is measured at the shared window. Only the
-    // engine's own failure counts as such; running out of memory or a broken invariant ends the run.
-    // All aligned images start from that window, so one aligner keeps the reference's transform for all.
-    static std::pair<Rect, std::pair<int, int>> aligned(std::optional<WindowAligner>& aligner,
-                                                        const Plane& reference, const Plane& target,
-                                                        const Rect& shared) {
+    // The record of one image, or the entry that says why it could not be measured. The first
+    // image is the reference of the alignment.
+    std::variant<Metrics, QString> measure(const LoadedImage& image, bool first, const Profile& profile,
+                                           const Rect& shared, SharedAligner& aligner) const {
+        const Plane& reference = images_.front().data;
+        const auto own = settings_.per_image_rects.find(image.path);
+        Rect rect = own != settings_.per_image_rects.end() ? own->second : shared;
+        std::pair<int, int> shift{0, 0};
+        const bool same_shape =
+            image.data.width() == reference.width() && image.data.height() == reference.height();
+        if (settings_.align && own == settings_.per_image_rects.end() && !first && same_shape) {
+            std::tie(rect, shift) = aligner.align(image.data);
+        }
+        const auto override_log = settings_.as3_overrides.find(image.path);
+        const bool manual = override_log != settings_.as3_overrides.end();
+        const std::optional<QString> log =
+            manual ? std::optional<QString>(override_log->second) : find_as3(image.path);
+        const std::optional<double> quality = log ? read_median_quality_from(*log) : std::nullopt;
         try {
-            if (!aligner) {
-                aligner.emplace(reference, shared);
-            }
-            return aligner->align(target);
-        } catch (const AnalysisError&) {
-            return {shared, {0, 0}};
+            Metrics m = analyze(image, profile, rect, settings_.pixel_um, settings_.focal_mm,
+                                settings_.aperture_mm, quality);
+            m.align_shift = shift;
+            m.as3_path = log.value_or(QString());
+            m.as3_manual = manual;
+            return m;
+        } catch (const AnalysisError& error) {
+            return image.name + QStringLiteral(": ") + error.message();
         }
     }
 
@@ -195,6 +313,7 @@ private:
     const RunProgress& progress_;
     const std::atomic<bool>* cancel_;
     const int total_;
+    const int threads_;
     std::vector<LoadedImage> images_;
     std::vector<Metrics> metrics_;
     QStringList errors_;

@@ -30,6 +30,9 @@ struct RunSettings {
     std::map<QString, QString> as3_overrides; ///< stacking logs assigned by hand, by path
     /// Bytes the run's images may take together; absent: the memory available when the run starts.
     std::optional<std::uint64_t> memory_limit;
+    /// Threads that load and measure files at once; absent: every hardware thread. 1 loads and
+    /// measures one file after another on the calling thread. The result is the same for any count.
+    std::optional<int> threads;
 };
 
 /// What a finished run hands over.
@@ -49,11 +52,15 @@ struct RunOutcome {
 };
 
 /// Called before each load, before each measurement and once at the end: (done, total, file name).
+/// Loads and measurements are announced in path order as they start, several at a time when the run
+/// has more than one thread.
 using RunProgress = std::function<void(int done, int total, const QString& name)>;
 
 /// Loads, measures and evaluates the files of one run. Never throws: a file that cannot be read or
 /// measured is skipped and named in the warnings, anything unexpected fails the run. A raised
-/// `cancel` flag, checked between files and between images, ends it early as Cancelled.
+/// `cancel` flag, checked before each load and each measurement, ends it early as Cancelled. Progress
+/// and cancel are called and read only on the calling thread; helper threads of the run are joined
+/// before it returns.
 RunOutcome run_analysis(const RunSettings& settings, const RunProgress& progress = {},
                         const std::atomic<bool>* cancel = nullptr);
 

@@ -28,14 +28,15 @@ namespace {
 
 const QString USAGE =
     QStringLiteral("Usage: keenstack [--profile sun|moon|planet] [--pixel UM] [--focal MM] [--aperture MM]\n"
-                   "                 [--window X,Y,SIZE] [--no-align] [--lang de|en]\n"
+                   "                 [--window X,Y,SIZE] [--no-align] [--lang de|en] [--threads N]\n"
                    "                 [--json OUT] [--csv OUT] [--html OUT] FILE...\n"
                    "At least one of --json, --csv and --html is needed.");
 
-const QStringList VALUE_OPTIONS{
-    QStringLiteral("--profile"),  QStringLiteral("--pixel"),  QStringLiteral("--focal"),
-    QStringLiteral("--aperture"), QStringLiteral("--window"), QStringLiteral("--lang"),
-    QStringLiteral("--json"),     QStringLiteral("--csv"),    QStringLiteral("--html")};
+const QStringList VALUE_OPTIONS{QStringLiteral("--profile"), QStringLiteral("--pixel"),
+                                QStringLiteral("--focal"),   QStringLiteral("--aperture"),
+                                QStringLiteral("--window"),  QStringLiteral("--lang"),
+                                QStringLiteral("--threads"), QStringLiteral("--json"),
+                                QStringLiteral("--csv"),     QStringLiteral("--html")};
 const QStringList OUTPUT_OPTIONS{QStringLiteral("--json"), QStringLiteral("--csv"), QStringLiteral("--html")};
 
 // A positive optics value as typed into the header fields: a decimal comma is accepted.
@@ -200,6 +201,13 @@ std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arg
                 return bad;
             }
             options.settings.shared_rect = rect;
+        } else if (arg == QStringLiteral("--threads")) {
+            bool ok = false;
+            const int threads = value.toInt(&ok);
+            if (!ok || threads < 1) {
+                return bad;
+            }
+            options.settings.threads = threads;
         } else if (OUTPUT_OPTIONS.contains(arg)) {
             if (value.isEmpty()) {
                 return bad;

@@ -4,7 +4,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <span>
+#include <stdexcept>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -12,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <tiffio.h>
 
 #include "analysis/core/filters.h"
 #include "analysis/core/memory.h"
@@ -314,6 +319,147 @@ TEST_F(RunFiles, ALargeFloatMosaicLoadsAndMeasures) {
         }
     }
     EXPECT_NEAR(m.contrast, population_std(std::span<const double>(window)), 1e-6);
+}
+
+} // namespace
+} // namespace keenstack
+
+namespace keenstack {
+namespace {
+
+// Runs on several threads: the calls the caller sees and the memory the files may take.
+class RunThreads : public RunFiles {
+protected:
+    using Calls = std::vector<std::tuple<int, int, QString>>;
+
+    // A 600 × 400 file whose header is sound, so that its size can be peeked, but whose pixels lie
+    // beyond the end of the file: it fails only once it loads.
+    QString write_cut_off(const QString& name) {
+        test::TiffPage page;
+        page.width = 600;
+        page.height = 400;
+        page.block = 400;
+        const QString path = dir_.filePath(name);
+        test::write_tiff(path, {page});
+        test::patch_tag(path, 0, TIFFTAG_STRIPOFFSETS, static_cast<std::uint32_t>(QFileInfo(path).size()));
+        EXPECT_EQ(peek_size(path), std::make_pair(600, 400));
+        return path;
+    }
+
+    // The run with the calls of its progress callback, each checked to come from the calling thread.
+    RunOutcome run(RunSettings s, int threads, Calls& calls, std::function<void()> on_call = {}) {
+        s.threads = threads;
+        const std::thread::id caller = std::this_thread::get_id();
+        return run_analysis(s, [&](int done, int total, const QString& name) {
+            EXPECT_EQ(std::this_thread::get_id(), caller);
+            calls.emplace_back(done, total, name);
+            if (on_call) {
+                on_call();
+            }
+        });
+    }
+};
+
+TEST_F(RunThreads, EveryLoadAndMeasurementIsAnnouncedOnceInPathOrderOnTheCallingThread) {
+    const QStringList paths{write("a.tif", blurred(0.8)), write_junk("junk.tif"),
+                            write("c.tif", blurred(1.6)), write("d.tif", blurred(2.4)),
+                            write("e.tif", blurred(1.2))};
+    const Calls expected{{0, 5, "a.tif"}, {1, 5, "junk.tif"}, {2, 5, "c.tif"}, {3, 5, "d.tif"},
+                         {4, 5, "e.tif"}, {0, 5, "a.tif"},    {1, 5, "c.tif"}, {2, 5, "d.tif"},
+                         {3, 5, "e.tif"}, {5, 5, ""}};
+    for (const int threads : {1, 2, 7}) {
+        SCOPED_TRACE(threads);
+        Calls calls;
+        const RunOutcome outcome = run(settings(paths), threads, calls);
+        ASSERT_EQ(outcome.status, RunOutcome::Status::Finished) << outcome.failure.toStdString();
+        EXPECT_EQ(outcome.result.metrics.size(), 4u);
+        EXPECT_EQ(calls, expected);
+    }
+}
+
+TEST_F(RunThreads, ACancelFromTheProgressCallbackEndsTheRunAtOnceAtAnyPoint) {
+    const QStringList paths{write("a.tif", blurred(0.8)), write("b.tif", blurred(1.6)),
+                            write("c.tif", blurred(2.4)), write("d.tif", blurred(1.2))};
+    // Four loads, four measurements and the end. Cancel is checked before each load and each
+    // measurement: raised at any of the first seven calls, it stops the run before anything else is
+    // announced; raised at the last measurement or the end, it comes too late and the run finishes.
+    for (std::size_t at = 1; at <= 9; ++at) {
+        SCOPED_TRACE(at);
+        std::atomic<bool> cancel{false};
+        Calls calls;
+        RunSettings s = settings(paths);
+        s.threads = 2;
+        const RunOutcome outcome = run_analysis(
+            s,
+            [&](int done, int total, const QString& name) {
+                calls.emplace_back(done, total, name);
+                cancel = calls.size() == at;
+            },
+            &cancel);
+        if (at < 8) {
+            EXPECT_EQ(outcome.status, RunOutcome::Status::Cancelled);
+            EXPECT_EQ(calls.size(), at);
+            EXPECT_TRUE(outcome.images.empty());
+            EXPECT_TRUE(outcome.result.metrics.empty());
+        } else {
+            EXPECT_EQ(outcome.status, RunOutcome::Status::Finished);
+            EXPECT_EQ(calls.size(), 9u);
+        }
+    }
+}
+
+TEST_F(RunThreads, FilesLoadingAtOnceReserveTheirPlanesBeforeTheyDecode) {
+    // Each 600 × 400 plane takes 960 000 bytes: room for two, not four, however many load at once.
+    const QStringList paths{write("a.tif", blurred(0.8)), write("b.tif", blurred(1.2)),
+                            write("c.tif", blurred(1.6)), write("d.tif", blurred(2.0))};
+    for (const int threads : {1, 2, 7}) {
+        SCOPED_TRACE(threads);
+        RunSettings s = settings(paths);
+        s.memory_limit = 2'000'000;
+        Calls calls;
+        const RunOutcome outcome = run(s, threads, calls);
+        ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
+        ASSERT_EQ(outcome.result.metrics.size(), 2u);
+        EXPECT_EQ(outcome.result.metrics[0].name, "a.tif");
+        EXPECT_EQ(outcome.result.metrics[1].name, "b.tif");
+        EXPECT_EQ(outcome.warnings.last(),
+                  "Übersprungen: c.tif: TIFF konnte nicht gelesen werden (Bild zu groß: 600 × 400 px). · "
+                  "d.tif: TIFF konnte nicht gelesen werden (Bild zu groß: 600 × 400 px).");
+    }
+}
+
+TEST_F(RunThreads, AFileThatFailsWhileOthersLoadLeavesThemItsMemory) {
+    // One thread: the cut-off file holds nothing once it has failed, so a and b fit. Several: the
+    // files after it must not be refused for the memory it had reserved while it was loading.
+    const QStringList paths{write_cut_off("cut.tif"), write("a.tif", blurred(0.8)),
+                            write("b.tif", blurred(1.6))};
+    for (const int threads : {1, 2, 7}) {
+        SCOPED_TRACE(threads);
+        RunSettings s = settings(paths);
+        s.memory_limit = 2'000'000;
+        Calls calls;
+        const RunOutcome outcome = run(s, threads, calls);
+        ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
+        ASSERT_EQ(outcome.result.metrics.size(), 2u);
+        EXPECT_EQ(outcome.result.metrics[1].name, "b.tif");
+        EXPECT_TRUE(
+            outcome.warnings.last().startsWith("Übersprungen: cut.tif: TIFF konnte nicht gelesen werden ("))
+            << outcome.warnings.last().toStdString();
+    }
+}
+
+TEST_F(RunThreads, AnErrorOutsideTheEngineEndsTheRunAfterTheHelpersAreJoined) {
+    const QStringList paths{write("a.tif", blurred(0.8)), write("b.tif", blurred(1.6)),
+                            write("c.tif", blurred(2.4))};
+    Calls calls;
+    const RunOutcome outcome = run(settings(paths), 2, calls, [&calls] {
+        if (calls.size() == 2) {
+            throw std::runtime_error("display gone");
+        }
+    });
+    ASSERT_EQ(outcome.status, RunOutcome::Status::Failed);
+    EXPECT_EQ(outcome.failure, "Unerwarteter Fehler bei der Analyse:\n\nstd::runtime_error: display gone");
+    EXPECT_EQ(calls.size(), 2u);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <future>
 #include <memory>
 #include <optional>
@@ -28,10 +29,12 @@
 
 #include "analysis/core/filters.h"
 #include "analysis/core/measures.h"
+#include "analysis/core/zoom.h"
 #include "analysis/presentation.h"
 #include "analysis/run.h"
 #include "base/identity.h"
 #include "export/csv.h"
+#include "export/json.h"
 #include "export/report.h"
 #include "i18n/i18n.h"
 #include "qstring_print.h"
@@ -303,12 +306,13 @@ TEST(ParseBatchArguments, ReadsEveryOptionAndKeepsTheDefaultsOfTheRest) {
     EXPECT_FALSE(plain.settings.pixel_um || plain.settings.focal_mm || plain.settings.aperture_mm);
     EXPECT_TRUE(plain.settings.align);
     EXPECT_FALSE(plain.language.has_value());
+    EXPECT_FALSE(plain.settings.threads.has_value());
 
-    const auto full = parse_batch_arguments({"--profile",  "planet",     "--pixel", "2,9",      "--focal",
-                                             "2000",       "--aperture", "203.2",   "--window", "10,20,300",
-                                             "--no-align", "--lang",     "en",      "--json",   "out.json",
-                                             "--csv",      "out.csv",    "--html",  "out.html", "a.tif"},
-                                            defaults);
+    const auto full = parse_batch_arguments(
+        {"--profile", "planet",    "--pixel",    "2,9",    "--focal",  "2000",      "--aperture", "203.2",
+         "--window",  "10,20,300", "--no-align", "--lang", "en",       "--threads", "3",          "--json",
+         "out.json",  "--csv",     "out.csv",    "--html", "out.html", "a.tif"},
+        defaults);
     ASSERT_TRUE(std::holds_alternative<BatchOptions>(full)) << std::get<QString>(full).toStdString();
     const BatchOptions& all = std::get<BatchOptions>(full);
     EXPECT_EQ(all.settings.profile_key, "planet");
@@ -321,6 +325,7 @@ TEST(ParseBatchArguments, ReadsEveryOptionAndKeepsTheDefaultsOfTheRest) {
     EXPECT_EQ(all.json_path, "out.json");
     EXPECT_EQ(all.csv_path, "out.csv");
     EXPECT_EQ(all.html_path, "out.html");
+    EXPECT_EQ(all.settings.threads, 3);
     EXPECT_EQ(all.settings.paths, QStringList({"a.tif"}));
 }
 
@@ -347,6 +352,10 @@ TEST(ParseBatchArguments, UsageErrorsNameTheBadArgument) {
         {QStringList{"--window", "10,20,0"} + rest, "Invalid value for --window: 10,20,0"},
         {QStringList{"--window", "-1,20,100"} + rest, "Invalid value for --window: -1,20,100"},
         {QStringList{"--window", "a,b,c"} + rest, "Invalid value for --window: a,b,c"},
+        {QStringList{"--threads", "0"} + rest, "Invalid value for --threads: 0"},
+        {QStringList{"--threads", "-2"} + rest, "Invalid value for --threads: -2"},
+        {QStringList{"--threads", "1.5"} + rest, "Invalid value for --threads: 1.5"},
+        {QStringList{"--threads", "all"} + rest, "Invalid value for --threads: all"},
         {QStringList{"--verbose"} + rest, "Unknown option: --verbose"},
         {rest + QStringList{"--focal"}, "Missing value after --focal"},
         {{"--csv", "", "a.tif"}, "Invalid value for --csv: "},
@@ -379,7 +388,7 @@ TEST_F(BatchRun, AUsageErrorExitsWithTwoBeforeAnythingIsRead) {
     EXPECT_EQ(result.err,
               "Invalid value for --pixel: 0\n"
               "Usage: keenstack [--profile sun|moon|planet] [--pixel UM] [--focal MM] [--aperture MM]\n"
-              "                 [--window X,Y,SIZE] [--no-align] [--lang de|en]\n"
+              "                 [--window X,Y,SIZE] [--no-align] [--lang de|en] [--threads N]\n"
               "                 [--json OUT] [--csv OUT] [--html OUT] FILE...\n"
               "At least one of --json, --csv and --html is needed.\n");
     EXPECT_TRUE(result.out.isEmpty());
@@ -533,6 +542,66 @@ TEST_F(BatchRun, NoReadableFileExitsWithOneAndWritesTheFailure) {
     EXPECT_TRUE(failure.endsWith("\nmissing.tif: Datei nicht gefunden: " + paths[1]))
         << failure.toStdString();
     EXPECT_EQ(result.err, "[1/2] x.tif\n[2/2] missing.tif\n" + failure + '\n');
+}
+
+// Whole runs as the batch mode writes them, on one, two and seven threads: the same bytes, whatever
+// order the helpers finish in.
+TEST_F(BatchRun, TheJsonOfARunIsTheSameBytesForOneTwoAndSevenThreads) {
+    const Plane disc = test::plane_from(300, 300, [](int x, int y) {
+        const double r = std::hypot(x - 150.0, y - 150.0);
+        return r < 120.0 ? 0.2 + static_cast<double>(scene()(x, y)) : 0.02;
+    });
+    // Longer than the search copy's 900 px, so that the window search averages reduced rows.
+    const Plane large = test::textured_scene(1200, 800, 5);
+    const QStringList mixed{
+        write("a.tif", version(0.8)),       write_junk("junk.tif"),
+        write("b.tif", version(1.6, 6, 4)), write("d_drizzle20.tif", zoom(version(1.2), 2.0, 1)),
+        write("c.tif", version(2.4)),       write("e.tif", version(1.2, -3, 2))};
+    const QStringList planets{write("p1.tif", gaussian_filter(disc, 0.8)), write_junk("p_junk.tif"),
+                              write("p2.tif", gaussian_filter(disc, 1.6)),
+                              write("p3.tif", gaussian_filter(disc, 2.4))};
+    const QStringList larges{write("l1.tif", gaussian_filter(large, 0.8)),
+                             write("l2.tif", gaussian_filter(large, 1.6)),
+                             write("l3.tif", gaussian_filter(large, 2.4))};
+
+    struct Case {
+        const char* name;
+        RunSettings settings;
+        RunOutcome::Status status = RunOutcome::Status::Finished;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"sun: bad and drizzled files among good ones, found window", sun_settings(mixed)});
+    cases.push_back({"the same without alignment", sun_settings(mixed)});
+    cases.back().settings.align = false;
+    cases.push_back({"given window, one image with a window of its own", sun_settings(mixed)});
+    cases.back().settings.shared_rect = Rect{200, 100, 200};
+    cases.back().settings.per_image_rects[mixed[4]] = Rect{40, 60, 160};
+    cases.push_back({"planet", sun_settings(planets)});
+    cases.back().settings.profile_key = "planet";
+    cases.push_back({"moon: the disc search on the mean", sun_settings(planets)});
+    cases.back().settings.profile_key = "moon";
+    cases.push_back({"large images: the search averages reduced rows", sun_settings(larges)});
+    cases.push_back({"nothing measurable", sun_settings(mixed), RunOutcome::Status::Failed});
+    cases.back().settings.shared_rect = Rect{0, 0, 16};
+
+    set_language("en");
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray reference;
+        for (const int threads : {1, 2, 7}) {
+            SCOPED_TRACE(threads);
+            c.settings.threads = threads;
+            const RunOutcome outcome = run_analysis(c.settings);
+            EXPECT_EQ(outcome.status, c.status) << outcome.failure.toStdString();
+            const QByteArray json =
+                QJsonDocument(run_to_json(outcome, c.settings.profile_key, language())).toJson();
+            if (threads == 1) {
+                reference = json;
+                continue;
+            }
+            EXPECT_EQ(json, reference);
+        }
+    }
 }
 
 TEST_F(BatchRun, AnOutputThatCannotBeWrittenFailsBeforeTheRun) {

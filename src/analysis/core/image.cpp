@@ -438,18 +438,36 @@ detail::Holding holding(const LuminanceLayout& layout, const Series& series) {
 
 namespace {
 
-// Refuses, before anything is allocated, a file whose planes would not fit into `budget` bytes:
-// the plane, its display copy, the buffers that decode it and, for a drizzled file, the reduced
-// plane beside it.
+// The plane of a columns × rows image, its display copy and, for a drizzled file, the reduced plane
+// beside it. A plane beyond the largest the engine builds counts as just larger than that, so that
+// the figure cannot wrap around.
+std::uint64_t planes_bytes(std::uint64_t columns, std::uint64_t rows, double drizzle_factor) {
+    const std::uint64_t pixels = columns * rows;
+    if (rows != 0 && (pixels / rows != columns || pixels > MAX_PLANE_PIXELS)) {
+        return (MAX_PLANE_PIXELS + 1) * sizeof(float) * 3;
+    }
+    const std::uint64_t plane = pixels * sizeof(float);
+    const std::uint64_t edge = std::max(columns, rows);
+    std::uint64_t preview = 0;
+    if (edge > static_cast<std::uint64_t>(detail::PREVIEW_MAX_EDGE)) {
+        // Sized as the display copy's zoom sizes it.
+        const double scale = static_cast<double>(detail::PREVIEW_MAX_EDGE) / static_cast<double>(edge);
+        const auto side = [scale](std::uint64_t n) {
+            return std::max<std::uint64_t>(
+                1, static_cast<std::uint64_t>(std::nearbyint(static_cast<double>(n) * scale)));
+        };
+        preview = side(columns) * side(rows) * sizeof(float);
+    }
+    return plane * (drizzle_factor > 1.0 ? 2 : 1) + preview;
+}
+
+// Refuses, before anything is allocated, a file whose planes and the buffers that decode them would
+// not fit into `budget` bytes.
 void check_memory(const LuminanceLayout& layout, double drizzle_factor, std::uint64_t decoding,
                   std::uint64_t budget) {
     const auto columns = static_cast<std::uint64_t>(layout.columns.length);
     const auto rows = static_cast<std::uint64_t>(layout.rows.length);
-    const std::uint64_t plane = columns * rows * sizeof(float);
-    const std::uint64_t edge = std::max(columns, rows);
-    const auto preview_edge = static_cast<std::uint64_t>(detail::PREVIEW_MAX_EDGE);
-    const std::uint64_t preview = edge > preview_edge ? plane / edge * preview_edge / edge * preview_edge : 0;
-    const std::uint64_t needed = plane * (drizzle_factor > 1.0 ? 2 : 1) + preview + decoding;
+    const std::uint64_t needed = planes_bytes(columns, rows, drizzle_factor) + decoding;
     if (needed > budget) {
         throw TiffError(detail::too_large(columns, rows));
     }
@@ -476,6 +494,15 @@ std::pair<int, int> peek_size(const QString& path) {
     } catch (const TiffError&) {
         return {0, 0};
     }
+}
+
+std::uint64_t image_bytes(const QString& path, std::pair<int, int> size, std::optional<int> reference_width) {
+    const auto [width, height] = size;
+    if (width <= 0 || height <= 0) {
+        return 0;
+    }
+    const double factor = detail::_detect_drizzle(QFileInfo(path).fileName(), width, reference_width).first;
+    return planes_bytes(static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), factor);
 }
 
 namespace {

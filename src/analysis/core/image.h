@@ -61,6 +61,11 @@ struct LoadedImage {
 /// told. Never throws.
 std::pair<int, int> peek_size(const QString& path);
 
+/// Bytes that load_image takes for the planes of a file whose size peek_size gave: the plane, its
+/// display copy and, for a drizzled file, the reduced plane beside it; the buffers that decode it
+/// aside. At least what the loaded image holds. 0 for a size of (0, 0).
+std::uint64_t image_bytes(const QString& path, std::pair<int, int> size, std::optional<int> reference_width);
+
 /// Loads the first series of a TIFF file as a normalised luminance plane, reduces drizzled stacks
 /// to their native grid and keeps a display copy. `reference_width` is the smallest stored width of
 /// the run. Throws AnalysisError.

@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 #include <span>
 
 #include "analysis/core/fft.h"
 #include "analysis/core/filters.h"
 #include "analysis/core/numeric.h"
+#include "analysis/core/parallel.h"
 #include "analysis/core/zoom.h"
 
 namespace keenstack {
@@ -34,6 +36,10 @@ constexpr double SHIFT_PEAK_RATIO = 60.0;
 constexpr double SHIFT_MIN_QUALITY = 0.15;
 // Spectral terms weaker than this carry no phase worth normalising.
 constexpr double CROSS_POWER_FLOOR = 1e-12;
+// Fewer mean rows than this per thread cost more in starting the thread than they save.
+constexpr int MEAN_BAND_MIN_ROWS = 32;
+// Mean rows made ahead of the search copy at a time, so that the buffer stays small for any image.
+constexpr std::size_t MEAN_CHUNK_ROWS = 256;
 
 std::size_t index(int row, int col, int cols) {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(col);
@@ -132,6 +138,22 @@ private:
     std::vector<const float*> planes_;
     std::vector<double> sums_;
 };
+
+// The mean of rows `rows` into consecutive rows of `out`, in bands on up to `threads` threads. Each
+// row is summed on its own in list order, so the bands leave the result as it is.
+void mean_rows(const std::vector<const float*>& planes, int width, std::span<const int> rows, float* out,
+               int threads) {
+    const auto count = static_cast<long long>(rows.size());
+    const int bands =
+        static_cast<int>(std::clamp<long long>(count / MEAN_BAND_MIN_ROWS, 1, std::max(1, threads)));
+    parallel_for(bands, bands, [&](int band) {
+        MeanRows mean(planes, width);
+        for (long long k = count * band / bands; k < count * (band + 1) / bands; ++k) {
+            const auto at = static_cast<std::size_t>(k);
+            mean.row(rows[at], out + at * static_cast<std::size_t>(width));
+        }
+    });
+}
 
 // A reduced copy bounds the cost of the detail search whatever the size of the file: the factor
 // from a width × height image to its search copy, 1.0 when the image is small enough as it is.
@@ -253,7 +275,7 @@ Rect auto_window(const Plane& image, const Profile& profile) {
     return find_detail_window(image, size);
 }
 
-Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profile) {
+Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profile, int threads) {
     if (images.empty()) {
         throw AnalysisError("Keine Bilddaten für die Fenstersuche.");
     }
@@ -271,27 +293,40 @@ Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profil
 
     const int w = first.width();
     const int h = first.height();
-    MeanRows mean(std::move(usable), w);
     const double scale = search_scale(w, h);
     if (profile.locate != WindowLocator::Disc && scale < 1.0) {
-        // The detail search looks only at the reduced copy, so the mean goes straight into it.
+        // The detail search looks only at the reduced copy, so the mean goes straight into it, and
+        // rows between those that the copy reads need no mean.
         RowZoom search(w, h, scale, 1);
-        std::vector<float> row(static_cast<std::size_t>(w));
+        std::vector<int> read;
         for (int y = 0; y < h; ++y) {
-            // Rows between those that the search copy reads need no mean.
-            if (search.wants_next_row()) {
-                mean.row(y, row.data());
-                search.push(row.data());
-            } else {
-                search.skip();
+            if (search.reads_row(y)) {
+                read.push_back(y);
             }
+        }
+        const auto width = static_cast<std::size_t>(w);
+        std::vector<float> chunk(std::min(read.size(), MEAN_CHUNK_ROWS) * width);
+        int y = 0;
+        for (std::size_t start = 0; start < read.size(); start += MEAN_CHUNK_ROWS) {
+            const std::span<const int> rows =
+                std::span<const int>(read).subspan(start, std::min(MEAN_CHUNK_ROWS, read.size() - start));
+            mean_rows(usable, w, rows, chunk.data(), threads);
+            for (std::size_t k = 0; k < rows.size(); ++k, ++y) {
+                for (; y < rows[k]; ++y) {
+                    search.skip();
+                }
+                search.push(chunk.data() + k * width);
+            }
+        }
+        for (; y < h; ++y) {
+            search.skip();
         }
         return detail_window_in(std::move(search).finish(), scale, w, h, choose_window_size(profile, w, h));
     }
+    std::vector<int> rows(static_cast<std::size_t>(h));
+    std::iota(rows.begin(), rows.end(), 0);
     PlaneWriter average(w, h);
-    for (int y = 0; y < h; ++y) {
-        mean.row(y, average.row(y));
-    }
+    mean_rows(usable, w, rows, average.data(), threads);
     return auto_window(std::move(average).finish(), profile);
 }
 

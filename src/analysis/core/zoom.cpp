@@ -278,8 +278,12 @@ void RowZoom::push(const float* row) {
 }
 
 bool RowZoom::wants_next_row() const {
+    return reads_row(state_->pushed);
+}
+
+bool RowZoom::reads_row(int y) const {
     const State& s = *state_;
-    return s.pushed < s.in_h && (s.order == 3 || s.needed[static_cast<std::size_t>(s.pushed)] != 0);
+    return y >= 0 && y < s.in_h && (s.order == 3 || s.needed[static_cast<std::size_t>(y)] != 0);
 }
 
 void RowZoom::skip() {

@@ -32,6 +32,8 @@ public:
     void push(const float* row);
     /// Whether the next input row is read at all: order 1 reads only the rows next to output rows.
     bool wants_next_row() const;
+    /// Whether input row y is read at all.
+    bool reads_row(int y) const;
     /// Passes over the next input row, which must be one that is not read: it need not be made.
     void skip();
     /// The zoomed plane; every row must have been pushed.

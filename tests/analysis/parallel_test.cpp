@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+#include "analysis/core/parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace keenstack {
+namespace {
+
+struct Failure : std::runtime_error {
+    explicit Failure(const std::string& what) : std::runtime_error(what) {}
+};
+
+// Gives other helpers time to run ahead, so that an order kept only by luck would show.
+void linger(int item) {
+    std::this_thread::sleep_for(std::chrono::milliseconds((item * 7) % 5));
+}
+
+TEST(OrderedFor, AnnouncesInOrderOnTheCallingThreadAndRunsEachItemOnceWithinTheThreadCount) {
+    for (const int threads : {1, 2, 7}) {
+        SCOPED_TRACE(threads);
+        const std::thread::id caller = std::this_thread::get_id();
+        std::vector<int> announced;
+        std::vector<std::atomic<int>> runs(20);
+        std::atomic<int> running{0};
+        std::atomic<int> most{0};
+        std::atomic<bool> announced_first{true};
+        std::atomic<bool> off_caller{true};
+        ordered_for(
+            20, threads,
+            [&](int i) {
+                EXPECT_EQ(std::this_thread::get_id(), caller);
+                announced.push_back(i);
+            },
+            [&](int i) {
+                // Items run while others are announced: the announcement must come first.
+                announced_first = announced_first && runs[static_cast<std::size_t>(i)] == 0;
+                off_caller = off_caller && (threads == 1) == (std::this_thread::get_id() == caller);
+                const int now = ++running;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                linger(i);
+                ++runs[static_cast<std::size_t>(i)];
+                --running;
+            });
+        std::vector<int> expected(20);
+        for (int i = 0; i < 20; ++i) {
+            expected[static_cast<std::size_t>(i)] = i;
+        }
+        EXPECT_EQ(announced, expected);
+        for (const std::atomic<int>& count : runs) {
+            EXPECT_EQ(count, 1);
+        }
+        EXPECT_LE(most, threads);
+        EXPECT_TRUE(announced_first);
+        // One thread works on the calling thread, more on helpers only.
+        EXPECT_TRUE(off_caller);
+    }
+}
+
+TEST(OrderedFor, RethrowsWhatAPlainLoopWouldHaveThrownAfterAllItemsHandedOutAreDone) {
+    const struct {
+        const char* name;
+        int failing_work_1; ///< −1 for none
+        int failing_work_2;
+        int failing_before; ///< −1 for none
+        const char* thrown;
+    } cases[] = {
+        {"two failing items: the lower one", 5, 3, -1, "work 3"},
+        {"a failing item before a refused one", 3, -1, 4, "work 3"},
+        {"a refused item before a failing one", 6, -1, 4, "before 4"},
+        {"an item refused before it is handed out", -1, -1, 0, "before 0"},
+    };
+    for (const auto& c : cases) {
+        for (const int threads : {1, 2, 7}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            std::atomic<int> running{0};
+            std::atomic<int> started{0};
+            std::mutex mutex;
+            std::vector<int> handed_out;
+            try {
+                ordered_for(
+                    10, threads,
+                    [&](int i) {
+                        if (i == c.failing_before) {
+                            throw Failure("before " + std::to_string(i));
+                        }
+                        const std::lock_guard lock(mutex);
+                        handed_out.push_back(i);
+                    },
+                    [&](int i) {
+                        ++running;
+                        ++started;
+                        linger(i);
+                        --running;
+                        if (i == c.failing_work_1 || i == c.failing_work_2) {
+                            throw Failure("work " + std::to_string(i));
+                        }
+                    });
+                ADD_FAILURE() << "nothing thrown";
+            } catch (const Failure& failure) {
+                EXPECT_EQ(std::string(failure.what()), c.thrown);
+            }
+            // Every item handed out ran to its end before the exception reached the caller.
+            EXPECT_EQ(running, 0);
+            EXPECT_EQ(started, static_cast<int>(handed_out.size()));
+            // Nothing is handed out after the first failure that the calling thread saw.
+            const int first_failure = std::min(c.failing_work_1 < 0 ? 10 : c.failing_work_1,
+                                               c.failing_before < 0 ? 10 : c.failing_before);
+            EXPECT_LE(static_cast<int>(handed_out.size()), first_failure + threads);
+        }
+    }
+}
+
+TEST(ParallelFor, CoversEveryIndexOnceForAnyThreadCount) {
+    for (const int threads : {1, 2, 7, 64}) {
+        SCOPED_TRACE(threads);
+        std::vector<std::atomic<int>> runs(5);
+        parallel_for(5, threads, [&](int i) { ++runs[static_cast<std::size_t>(i)]; });
+        for (const std::atomic<int>& count : runs) {
+            EXPECT_EQ(count, 1);
+        }
+    }
+    int calls = 0;
+    parallel_for(0, 4, [&](int) { ++calls; });
+    EXPECT_EQ(calls, 0);
+    EXPECT_GE(hardware_threads(), 1);
+}
+
+} // namespace
+} // namespace keenstack
