@@ -69,6 +69,14 @@ std::vector<LayoutSeed> layout_seeds() {
         };
     };
     const auto wide_floats = [](TiffPage& p) { p.value = [](int, int x, int y) { return 10.0 + x * y; }; };
+    const auto palette = [](TiffPage& p) {
+        p.photometric = PHOTOMETRIC_PALETTE;
+        for (int c = 0; c < 3; ++c) {
+            for (int i = 0; i < 256; ++i) {
+                p.colour_map.push_back(static_cast<std::uint16_t>((i * 257 * (c + 1)) % 65536));
+            }
+        }
+    };
     std::vector<LayoutSeed> seeds = {
         {"u8", {page(Sample::u8)}},
         {"u16", {page(Sample::u16)}},
@@ -114,6 +122,25 @@ std::vector<LayoutSeed> layout_seeds() {
         {"three_rgb_pages_deflate", std::vector<TiffPage>(3, with(page(Sample::u8, 3), deflate))},
         {"thirty_one_wide", {with(page(Sample::u8), [](TiffPage& p) { p.width = 31; })}},
         {"eight_by_eight", {with(page(Sample::u8), [](TiffPage& p) { p.width = p.height = 8; })}},
+        {"u8_palette", {with(page(Sample::u8), palette)}},
+        {"u16_min_is_white",
+         {with(page(Sample::u16), [](TiffPage& p) { p.photometric = PHOTOMETRIC_MINISWHITE; })}},
+        {"u8_cmyk", {with(page(Sample::u8, 4), [](TiffPage& p) { p.photometric = PHOTOMETRIC_SEPARATED; })}},
+        {"reduced_copy_first", {with(page(Sample::u16), reduced), page(Sample::u16)}},
+        {"f64_beyond_float",
+         {with(page(Sample::f64),
+               [](TiffPage& p) {
+                   p.value = [](int, int x, int y) { return std::ldexp(1.0 + x + y, 1000); };
+               })}},
+        // Larger than the reader decodes at once: its rows are decoded a band at a time.
+        {"f32_one_large_deflate_strip",
+         {with(with(page(Sample::f32), deflate),
+               [](TiffPage& p) {
+                   p.width = 1100;
+                   p.height = 1000;
+                   p.block = p.height;
+                   p.value = [](int, int x, int y) { return (x / 64 + y / 64) % 7; };
+               })}},
     };
     return seeds;
 }
