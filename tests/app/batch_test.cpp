@@ -688,7 +688,7 @@ TEST_F(BatchRun, TheExecutableRunsWithoutADisplayAndExitsWithTwoOnAUsageError) {
     EXPECT_TRUE(usage->readAllStandardError().startsWith("Invalid value for --lang: xx\n"));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool SANITIZED = true;
 #else
 constexpr bool SANITIZED = false;
