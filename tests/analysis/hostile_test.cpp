@@ -377,7 +377,7 @@ QString large_header(const QDir& dir) {
     return path;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool SANITIZED = true;
 #else
 constexpr bool SANITIZED = false;

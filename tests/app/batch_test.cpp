@@ -769,7 +769,7 @@ TEST_F(BatchRun, TheExecutableRunsWithoutADisplayAndExitsWithTwoOnAUsageError) {
     EXPECT_TRUE(page.contains("<dd>0.30″&#x2F;px · good</dd>"));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool SANITIZED = true;
 #else
 constexpr bool SANITIZED = false;

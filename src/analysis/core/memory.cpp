@@ -100,6 +100,9 @@ void tune_allocator() {
     // planes stay larger than the threshold and keep their own huge-page mappings.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // One pool for all threads: a run's helper threads would otherwise each fault in an arena of
+    // their own instead of reusing what the run has freed. Their few large blocks hardly contend.
+    mallopt(M_ARENA_MAX, 1);
 }
 
 } // namespace keenstack

@@ -11,8 +11,9 @@ namespace keenstack {
 /// space and data size (ulimit -v, -d). The largest value when none of them can be read.
 std::uint64_t available_memory();
 
-/// Keeps freed blocks below the plane size in the process instead of returning them to the
-/// system: fresh memory costs more in page faults than the measuring done in it. Call once at start.
+/// Keeps freed blocks below the plane size in the process, for every thread, instead of returning
+/// them to the system: fresh memory costs more in page faults than the measuring done in it. Call
+/// once at start, before any thread is made.
 void tune_allocator();
 
 } // namespace keenstack

@@ -39,7 +39,7 @@ constexpr double CROSS_POWER_FLOOR = 1e-12;
 // Fewer mean rows than this per thread cost more in starting the thread than they save.
 constexpr int MEAN_BAND_MIN_ROWS = 32;
 // Mean rows made ahead of the search copy at a time, so that the buffer stays small for any image.
-constexpr std::size_t MEAN_CHUNK_ROWS = 256;
+constexpr std::size_t MEAN_CHUNK_ROWS = 128;
 
 std::size_t index(int row, int col, int cols) {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(col);
@@ -304,8 +304,9 @@ Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profil
                 read.push_back(y);
             }
         }
-        const auto width = static_cast<std::size_t>(w);
-        std::vector<float> chunk(std::min(read.size(), MEAN_CHUNK_ROWS) * width);
+        // Uninitialised: every row is written before it is read, and fresh pages cost more to clear
+        // than the mean costs to make.
+        PlaneWriter chunk(w, static_cast<int>(std::min(read.size(), MEAN_CHUNK_ROWS)));
         int y = 0;
         for (std::size_t start = 0; start < read.size(); start += MEAN_CHUNK_ROWS) {
             const std::span<const int> rows =
@@ -315,7 +316,7 @@ Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profil
                 for (; y < rows[k]; ++y) {
                     search.skip();
                 }
-                search.push(chunk.data() + k * width);
+                search.push(chunk.row(static_cast<int>(k)));
             }
         }
         for (; y < h; ++y) {
