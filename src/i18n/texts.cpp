@@ -341,12 +341,12 @@ constexpr TextEntry ENTRIES[] = {
       "The software is provided without any warranty. Use is at your own risk; liability for damages is "
       "excluded. The values shown are guidance for comparing your own images, not calibrated measurements."}},
     {"app.about_images",
-     {"Die mitgelieferten Bilder im Ordner assets/ (Sonne, Mond, Logo, Symbol) sind Fotografien von {author} "
-      "und fallen <b>nicht</b> unter die Lizenz des Programms. Wer das Programm weitergibt, sollte sie durch "
-      "eigene Bilder ersetzen.",
-      "The pictures supplied in the folder assets/ (sun, moon, logo, icon) are photographs by {author} and "
-      "are <b>not</b> covered by the program's licence. Anyone who passes the program on should replace them "
-      "with pictures of their own."}},
+     {"Die Bilder im Ordner assets/ (Mond vor dem Nachthimmel, Symbol, Logo, Schriftzug) sind keine "
+      "Fotografien: "
+      "{author} zeichnet sie mit dem eigenen Programmcode in tools/make_artwork.cpp.",
+      "The pictures in the folder assets/ (the Moon against the night sky, icon, logo, wordmark) are not "
+      "photographs: "
+      "{author} draws them with the program's own code in tools/make_artwork.cpp."}},
     {"app.site_tip",
      {"Astrofotografie von {author} — {url} im Browser öffnen",
       "Astrophotography by {author} — open {url} in your browser"}},
