@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "ui/mainwindow.h"
 
+#include "analysis/presentation.h"
 #include "analysis/profiles.h"
 #include "base/identity.h"
 #include "base/palette.h"
+#include "export/csv.h"
+#include "export/report.h"
+#include "export/save.h"
 #include "i18n/i18n.h"
 #include "ui/background.h"
 #include "ui/chart.h"
@@ -100,6 +104,11 @@ QStringList Dialogs::open_file_names(QWidget* parent, const QString& caption, co
     return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
 }
 
+QString Dialogs::save_file_name(QWidget* parent, const QString& caption, const QString& proposed,
+                                const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+}
+
 void Dialogs::document(DocumentWindow& window) {
     window.exec();
 }
@@ -149,6 +158,7 @@ MainWindow::MainWindow() : dialogs_(std::make_unique<Dialogs>()) {
     if (!_wordmark) {
         _wordmark = _logo;
     }
+    template_folder = template_dir();
     _build();
     _load_settings();
 }
@@ -415,10 +425,12 @@ QWidget* MainWindow::_build_footer() {
     csv_button = new QPushButton(t("button.csv"), footer);
     csv_button->setCursor(Qt::PointingHandCursor);
     csv_button->setEnabled(false);
+    connect(csv_button, &QPushButton::clicked, this, &MainWindow::_export_csv);
     html_button = new QPushButton(t("button.html"), footer);
     html_button->setObjectName("Primary");
     html_button->setCursor(Qt::PointingHandCursor);
     html_button->setEnabled(false);
+    connect(html_button, &QPushButton::clicked, this, &MainWindow::_export_html);
     row->addWidget(csv_button);
     row->addWidget(html_button);
     return footer;
@@ -432,9 +444,9 @@ void MainWindow::_build_menu() {
     QAction* open = file->addAction(t("menu.open"), this, &MainWindow::_choose_files);
     open->setShortcut(QKeySequence::Open);
     file->addSeparator();
-    action_csv = file->addAction(t("menu.save_csv"));
+    action_csv = file->addAction(t("menu.save_csv"), this, &MainWindow::_export_csv);
     action_csv->setShortcut(QKeySequence::Save);
-    action_html = file->addAction(t("menu.save_html"));
+    action_html = file->addAction(t("menu.save_html"), this, &MainWindow::_export_html);
     file->addSeparator();
     action_clear = file->addAction(t("menu.remove_all"), this, &MainWindow::_remove_all);
     QAction* quit = file->addAction(t("menu.quit"), this, &QWidget::close);
@@ -832,6 +844,63 @@ void MainWindow::_refresh_all() {
     action_csv->setEnabled(true);
     action_html->setEnabled(true);
     _set_results_visible(true);
+}
+
+// ----------------------------------------------------------------------------------------- exports
+
+struct MainWindow::ExportKind {
+    const char* caption;
+    const char* file_name; ///< the same in both languages
+    const char* filter;
+    const char* failed_title;
+    const char* saved_text;
+};
+
+QString MainWindow::_default_export_dir() const {
+    return default_export_dir(paths);
+}
+
+void MainWindow::_export(const ExportKind& kind, const std::function<void(const QString&)>& write) {
+    if (metrics.empty()) {
+        return;
+    }
+    const QString path = dialogs_->save_file_name(
+        this, t(kind.caption), QDir(_default_export_dir()).filePath(kind.file_name), t(kind.filter));
+    if (path.isEmpty()) {
+        return;
+    }
+    try {
+        write(path);
+    } catch (const ExportError& error) {
+        _info(t(kind.failed_title), Qt::convertFromPlainText(error.message()), true);
+        return;
+    }
+    _info(t("dialog.saved_title"), t(kind.saved_text, {{"path", escape_markup(path)}}));
+}
+
+void MainWindow::_export_csv() {
+    static const ExportKind csv{"dialog.save_csv", "Keenstack_Auswertung.csv", "dialog.csv_filter",
+                                "dialog.save_failed", "dialog.csv_saved"};
+    _export(csv, [this](const QString& path) { write_csv(path, metrics, detail_reference(metrics), paths); });
+}
+
+void MainWindow::_export_html() {
+    static const ExportKind html{"dialog.save_html", "Keenstack_Report.html", "dialog.html_filter",
+                                 "dialog.report_failed", "dialog.html_saved"};
+    _export(html, [this](const QString& path) { _write_report(path); });
+}
+
+void MainWindow::_write_report(const QString& path) {
+    ReportSettings settings;
+    settings.profile_key = profile_key;
+    settings.winner_reason = winner_reason;
+    settings.window_size = shared_rect ? shared_rect->size : 0;
+    settings.window_is_auto = rect_is_auto;
+    settings.pixel_um = pixel_field->value();
+    settings.focal_mm = focal_field->value();
+    settings.aperture_mm = aperture_field->value();
+    settings.warnings = warnings;
+    write_html(path, report_context(metrics, settings), paths, template_folder);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +56,9 @@ public:
     virtual void message(QMessageBox& box);
     /// The files the user chose; empty when cancelled.
     virtual QStringList open_file_names(QWidget* parent, const QString& caption, const QString& filter);
+    /// The file the user chose to write, starting at `proposed`; empty when cancelled.
+    virtual QString save_file_name(QWidget* parent, const QString& caption, const QString& proposed,
+                                   const QString& filter);
     /// Shows a prepared document window and returns when it is closed.
     virtual void document(DocumentWindow& window);
     virtual void open_url(const QUrl& url);
@@ -145,6 +149,8 @@ public:
     QAction* action_html = nullptr;
     QAction* action_clear = nullptr;
     QVBoxLayout* content_layout = nullptr;
+    /// The folder of the report template; tests point it elsewhere.
+    QString template_folder;
 
     /// The window's modal message box; `text` is rich text.
     void _info(const QString& title, const QString& text, bool warning = false);
@@ -167,6 +173,13 @@ public:
     void _on_failed(const QString& message);
     void _on_finished(const std::shared_ptr<RunOutcome>& outcome);
 
+    /// Where the save dialogs start: the folder of the first path, else the home folder.
+    QString _default_export_dir() const;
+    void _export_csv();
+    void _export_html();
+    /// Writes the report of the last run to `path`; throws ExportError.
+    void _write_report(const QString& path);
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -187,6 +200,8 @@ private:
     bool _optics_complete() const;
     void _refresh_all();
     void _clear_views();
+    struct ExportKind;
+    void _export(const ExportKind& kind, const std::function<void(const QString&)>& write);
 
     std::unique_ptr<Dialogs> dialogs_;
     std::optional<QPixmap> _background;

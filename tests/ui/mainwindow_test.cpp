@@ -2,8 +2,12 @@
 #include "ui/mainwindow.h"
 
 #include "analysis/core/filters.h"
+#include "analysis/presentation.h"
 #include "base/identity.h"
+#include "export/csv.h"
+#include "export/report.h"
 #include "i18n/i18n.h"
+#include "ui/chart.h"
 #include "ui/document.h"
 #include "ui/table.h"
 #include "ui/widgets.h"
@@ -11,17 +15,23 @@
 #include <QAbstractAnimation>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextDocument>
 #include <QUrl>
 
@@ -65,6 +75,8 @@ struct DialogLog {
     std::vector<Document> documents;
     std::vector<QUrl> urls;
     QStringList next_choice;
+    QString next_save; ///< the save dialog's answer; empty is a cancel
+    QStringList save_proposals;
 };
 
 class FakeDialogs : public Dialogs {
@@ -75,6 +87,10 @@ public:
     }
     QStringList open_file_names(QWidget*, const QString&, const QString&) override {
         return log_->next_choice;
+    }
+    QString save_file_name(QWidget*, const QString&, const QString& proposed, const QString&) override {
+        log_->save_proposals.append(proposed);
+        return log_->next_save;
     }
     void document(DocumentWindow& window) override { log_->documents.push_back(window.current()); }
     void open_url(const QUrl& url) override { log_->urls.push_back(url); }
@@ -442,6 +458,151 @@ TEST_F(MainWindowTest, Screenshots) {
         }
         save_screenshot(window, QStringLiteral("mainwindow_results_%1").arg(code));
     }
+}
+
+// ---------------------------------------------------------------------------------------- exports
+
+TEST_F(MainWindowTest, SaveCsvFromTheMenuBeforeAnyRunDoesNothing) {
+    MainWindow window;
+    const auto log = answer_for(window);
+    log->next_save = folder.filePath("out.csv");
+    window.action_csv->trigger();
+    window.action_html->trigger();
+    EXPECT_TRUE(log->save_proposals.isEmpty());
+    EXPECT_TRUE(log->messages.empty());
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("out.csv")));
+}
+
+// The report's time of writing, which differs between two writes a minute apart.
+QString without_time(const QByteArray& page) {
+    static const QRegularExpression created(QStringLiteral("\\d\\d\\.\\d\\d\\.\\d{4}, \\d\\d:\\d\\d"));
+    return QString::fromUtf8(page).replace(created, QStringLiteral("<time>"));
+}
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(MainWindowTest, ExportsWriteWhatTheBatchModeWritesForTheSameRun) {
+    const QDir dir(folder.path());
+    write_versions(dir, {"a.tif", "b.tif"}, 256);
+    const QStringList files = {dir.filePath("a.tif"), dir.filePath("b.tif")};
+    MainWindow window;
+    window.show();
+    window.template_folder = QStringLiteral(KEENSTACK_SOURCE_DIR "/src/export");
+    const auto log = answer_for(window);
+    window.pixel_field->set_value(2.9);
+    window.focal_field->set_value(2000.0);
+    window.load_paths(files);
+    ASSERT_TRUE(wait_for_run(window));
+    ASSERT_EQ(window.metrics.size(), 2U);
+
+    // The names hold markup, which the success message shows as it is.
+    log->next_save = dir.filePath("<b>run.csv");
+    QTest::mouseClick(window.csv_button, Qt::LeftButton);
+    log->next_save = dir.filePath("<b>run.html");
+    window.action_html->trigger();
+    ASSERT_EQ(log->save_proposals,
+              QStringList({dir.filePath("Keenstack_Auswertung.csv"), dir.filePath("Keenstack_Report.html")}));
+    ASSERT_EQ(log->messages.size(), 2U);
+    for (const Shown& box : log->messages) {
+        EXPECT_EQ(box.title, t("dialog.saved_title"));
+        EXPECT_EQ(box.icon, QMessageBox::Information);
+    }
+    QTextDocument shown;
+    shown.setHtml(log->messages[0].informative);
+    EXPECT_EQ(shown.toPlainText(), "Datei geschrieben:\n" + dir.filePath("<b>run.csv"));
+    shown.setHtml(log->messages[1].informative);
+    EXPECT_TRUE(shown.toPlainText().startsWith("Datei geschrieben:\n" + dir.filePath("<b>run.html") + "\n"));
+
+    // The batch mode's road: the same files and settings, run and written without a window.
+    RunSettings settings;
+    settings.paths = files;
+    settings.profile_key = "sun";
+    settings.pixel_um = 2.9;
+    settings.focal_mm = 2000.0;
+    const RunOutcome outcome = run_analysis(settings);
+    ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
+    const std::vector<Metrics>& metrics = outcome.result.metrics;
+    write_csv(dir.filePath("batch.csv"), metrics, detail_reference(metrics), files);
+    ReportSettings report;
+    report.profile_key = settings.profile_key;
+    report.winner_reason = outcome.result.ranking.winner_reason;
+    report.window_size = outcome.result.shared_rect.size;
+    report.window_is_auto = true;
+    report.pixel_um = settings.pixel_um;
+    report.focal_mm = settings.focal_mm;
+    report.warnings = outcome.warnings;
+    write_html(dir.filePath("batch.html"), report_context(metrics, report), files, window.template_folder);
+
+    const QByteArray csv = read_all(dir.filePath("<b>run.csv"));
+    EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF"
+                               "Datei;Score;"));
+    EXPECT_EQ(QString::fromUtf8(csv), QString::fromUtf8(read_all(dir.filePath("batch.csv"))));
+    const QByteArray html = read_all(dir.filePath("<b>run.html"));
+    EXPECT_TRUE(html.contains("2,9"));
+    EXPECT_EQ(without_time(html), without_time(read_all(dir.filePath("batch.html"))));
+}
+
+TEST_F(MainWindowTest, AnExportThatCannotBeWrittenSaysWhyAndLeavesTheTargetAsItWas) {
+    const QDir dir(folder.path());
+    write_versions(dir, {"a.tif"}, 128);
+    ASSERT_TRUE(dir.mkdir("folder.csv"));
+    MainWindow window;
+    window.template_folder = QStringLiteral(KEENSTACK_SOURCE_DIR "/src/export");
+    const auto log = answer_for(window);
+    window.load_paths({dir.filePath("a.tif")});
+    ASSERT_TRUE(wait_for_run(window));
+    ASSERT_EQ(window.metrics.size(), 1U);
+    const QByteArray tiff = read_all(dir.filePath("a.tif"));
+
+    struct Case {
+        const char* what;
+        QString target;
+    };
+    // Tests run as root, for whom a read-only file is no obstacle.
+    const Case cases[] = {
+        {"a folder", dir.filePath("folder.csv")},
+        {"a full device", "/dev/full"},
+        {"one of the run's own images", dir.filePath("a.tif")},
+    };
+    for (const Case& c : cases) {
+        for (const bool html : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (html ? " (HTML)" : " (CSV)"));
+            log->messages.clear();
+            log->next_save = c.target;
+            (html ? window.action_html : window.action_csv)->trigger();
+            ASSERT_EQ(log->messages.size(), 1U);
+            EXPECT_EQ(log->messages[0].title, t(html ? "dialog.report_failed" : "dialog.save_failed"));
+            EXPECT_EQ(log->messages[0].icon, QMessageBox::Warning);
+            EXPECT_FALSE(log->messages[0].informative.isEmpty());
+        }
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath("folder.csv")).isDir());
+    EXPECT_TRUE(QDir(dir.filePath("folder.csv")).isEmpty());
+    EXPECT_EQ(read_all(dir.filePath("a.tif")), tiff);
+    // Nothing was left behind beside the targets either.
+    EXPECT_EQ(dir.entryList(QDir::Files), QStringList({"a.tif"}));
+}
+
+TEST_F(MainWindowTest, AMissingReportTemplateIsNamedAndNothingIsWritten) {
+    write_versions(folder.path(), {"a.tif"}, 128);
+    QTemporaryDir empty;
+    MainWindow window;
+    window.template_folder = empty.path();
+    const auto log = answer_for(window);
+    window.load_paths({folder.filePath("a.tif")});
+    ASSERT_TRUE(wait_for_run(window));
+    log->next_save = folder.filePath("report.html");
+    QTest::mouseClick(window.html_button, Qt::LeftButton);
+    ASSERT_EQ(log->messages.size(), 1U);
+    EXPECT_EQ(log->messages[0].title, t("dialog.report_failed"));
+    EXPECT_EQ(log->messages[0].icon, QMessageBox::Warning);
+    QTextDocument shown;
+    shown.setHtml(log->messages[0].informative);
+    EXPECT_EQ(shown.toPlainText(), "report.html.j2");
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("report.html")));
 }
 
 } // namespace
