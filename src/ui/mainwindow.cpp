@@ -5,6 +5,7 @@
 #include "analysis/profiles.h"
 #include "base/identity.h"
 #include "base/palette.h"
+#include "base/paths.h"
 #include "export/csv.h"
 #include "export/report.h"
 #include "export/save.h"
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QThread>
 #include <QTimer>
@@ -43,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace keenstack::ui {
@@ -86,6 +89,18 @@ QLabel* small_label(const QString& text, const QString& style, QWidget* parent) 
 
 QSettings settings_store() {
     return QSettings(APP_BRAND, APP_NAME);
+}
+
+constexpr const char* LANGUAGE_KEY = "language";
+constexpr const char* PROFILE_KEY = "profile";
+constexpr const char* PIXEL_KEY = "optics/pixel_um";
+constexpr const char* FOCAL_KEY = "optics/focal_mm";
+constexpr const char* APERTURE_KEY = "optics/aperture_mm";
+
+// The style of every message box of the window, the About box included.
+QString message_style() {
+    return QStringLiteral("QMessageBox { background: %1; }QLabel { color: %2; font-size: 13px; }")
+        .arg(C.PANEL_SOLID, C.TX);
 }
 
 // Threads of runs that have not ended yet, even those of closed windows. GUI thread only.
@@ -418,6 +433,7 @@ QWidget* MainWindow::_build_footer() {
     auto* about = new QPushButton(t("app.about_button"), footer);
     about->setObjectName("Ghost");
     about->setCursor(Qt::PointingHandCursor);
+    connect(about, &QPushButton::clicked, this, &MainWindow::_show_about);
     row->addWidget(about);
     row->addWidget(small_label(t("app.disclaimer"), small, footer));
     row->addStretch(1);
@@ -485,6 +501,8 @@ void MainWindow::_build_menu() {
         action->setCheckable(true);
         action->setChecked(language() == entry.code);
         language_group->addAction(action);
+        const QString code = entry.code;
+        connect(action, &QAction::triggered, this, [this, code] { _change_language(code); });
     }
 
     QMenu* help = bar->addMenu(t("menu.help"));
@@ -496,7 +514,7 @@ void MainWindow::_build_menu() {
     QAction* donate =
         help->addAction(t("menu.donate"), this, [this] { dialogs_->open_url(QUrl(donate_url(language()))); });
     donate->setStatusTip(t("donate.tip"));
-    QAction* about = help->addAction(t("menu.about"));
+    QAction* about = help->addAction(t("menu.about"), this, &MainWindow::_show_about);
     about->setMenuRole(QAction::AboutRole);
 }
 
@@ -514,7 +532,16 @@ void MainWindow::_load_settings() {
         chart->set_mode(key);
     });
     QSettings store = settings_store();
-    const QString stored = store.value("profile").toString();
+    for (const auto& [key, field] : {std::pair{PIXEL_KEY, pixel_field}, std::pair{FOCAL_KEY, focal_field},
+                                     std::pair{APERTURE_KEY, aperture_field}}) {
+        bool ok = false;
+        const double value = store.value(key).toDouble(&ok);
+        // 0.0 stands for an empty field; anything else unusable is ignored like a missing key.
+        if (ok && std::isfinite(value) && value > 0.0) {
+            field->set_value(value);
+        }
+    }
+    const QString stored = store.value(PROFILE_KEY).toString();
     if (std::find(PROFILE_ORDER.begin(), PROFILE_ORDER.end(), stored) != PROFILE_ORDER.end()) {
         profile_key = stored;
         profile_switch->set_current(stored, false);
@@ -530,7 +557,10 @@ void MainWindow::_load_settings() {
 
 void MainWindow::_save_settings() const {
     QSettings store = settings_store();
-    store.setValue("profile", profile_key);
+    store.setValue(PIXEL_KEY, pixel_field->value().value_or(0.0));
+    store.setValue(FOCAL_KEY, focal_field->value().value_or(0.0));
+    store.setValue(APERTURE_KEY, aperture_field->value().value_or(0.0));
+    store.setValue(PROFILE_KEY, profile_key);
 }
 
 bool MainWindow::_optics_complete() const {
@@ -546,8 +576,7 @@ void MainWindow::_info(const QString& title, const QString& text, bool warning) 
     box.setText("<b>" + title + "</b>");
     box.setInformativeText(text);
     box.setIcon(warning ? QMessageBox::Warning : QMessageBox::Information);
-    box.setStyleSheet(QStringLiteral("QMessageBox { background: %1; }QLabel { color: %2; font-size: 13px; }")
-                          .arg(C.PANEL_SOLID, C.TX));
+    box.setStyleSheet(message_style());
     dialogs_->message(box);
 }
 
@@ -901,6 +930,117 @@ void MainWindow::_write_report(const QString& path) {
     settings.aperture_mm = aperture_field->value();
     settings.warnings = warnings;
     write_html(path, report_context(metrics, settings), paths, template_folder);
+}
+
+// ------------------------------------------------------------------------ language, About, closing
+
+MainWindow* MainWindow::_change_language(const QString& code) {
+    if (code == language()) {
+        return nullptr;
+    }
+    const CarriedState state = _carried_state();
+    set_language(code);
+    settings_store().setValue(LANGUAGE_KEY, code);
+    _stop_thread();
+    // Every text is taken when a widget is built, so the new language needs a new window.
+    auto* next = new MainWindow;
+    next->setAttribute(Qt::WA_DeleteOnClose);
+    next->set_dialogs(std::exchange(dialogs_, std::make_unique<Dialogs>()));
+    next->restore(state);
+    next->show();
+    // Shown first, so that the application keeps a window when this one closes.
+    close();
+    return next;
+}
+
+CarriedState MainWindow::_carried_state() const {
+    CarriedState state;
+    state.paths = paths;
+    state.profile = profile_key;
+    state.pixel = pixel_field->value();
+    state.focal = focal_field->value();
+    state.aperture = aperture_field->value();
+    state.align = align_check->isChecked();
+    state.chart = chart->mode();
+    state.selected = selected;
+    state.shared_rect = shared_rect;
+    state.rect_is_auto = rect_is_auto;
+    state.per_image_rects = per_image_rects;
+    state.as3_overrides = as3_overrides;
+    state.geometry = saveGeometry();
+    return state;
+}
+
+void MainWindow::restore(const CarriedState& state) {
+    if (!state.geometry.isEmpty()) {
+        restoreGeometry(state.geometry);
+    }
+    profile_key = get_profile(state.profile).key;
+    profile_switch->set_current(profile_key, false);
+    pixel_field->set_value(state.pixel);
+    focal_field->set_value(state.focal);
+    aperture_field->set_value(state.aperture);
+    {
+        // Only the check mark: the run below starts with it.
+        const QSignalBlocker quiet(align_check);
+        align_check->setChecked(state.align);
+    }
+    const QString chart_mode = state.chart == "psd" ? state.chart : QStringLiteral("mtf");
+    chart_switch->set_current(chart_mode, false);
+    chart->set_mode(chart_mode);
+    shared_rect = state.shared_rect;
+    rect_is_auto = state.rect_is_auto;
+    per_image_rects = state.per_image_rects;
+    as3_overrides = state.as3_overrides;
+    selected = state.selected;
+    if (!state.paths.isEmpty()) {
+        paths = state.paths;
+        _start_analysis();
+    }
+}
+
+void MainWindow::_show_about() {
+    QMessageBox box(this);
+    box.setWindowTitle(t("app.about_title", {{"name", APP_NAME}}));
+    box.setTextFormat(Qt::RichText);
+    box.setText(QStringLiteral("<b style='font-size:16px'>%1 %2</b>").arg(APP_NAME, APP_VERSION));
+    QString about = "<div style='max-width:460px'>" + t("app.tagline") + " — " + t("app.about_intro") +
+                    "<br><br>© " + escape_markup(APP_AUTHOR) + " · " + escape_markup(APP_BRAND) +
+                    QStringLiteral("<br><a href=\"%1\" style=\"color: %2;\">%3</a>")
+                        .arg(escape_markup(site_url(language())), C.BLUE_HI, escape_markup(APP_URL_LABEL));
+    const QString sections[][2] = {
+        {t("app.about_terms_head"), t("app.about_terms")},
+        {t("app.about_liability_head"), t("app.about_liability")},
+        {t("app.about_images_head"), t("app.about_images", {{"author", escape_markup(APP_AUTHOR)}})},
+        {t("donate.about_head"),
+         t("donate.about", {{"url", escape_markup(donate_url(language()))}, {"color", C.BLUE_HI}})},
+    };
+    for (const auto& [head, body] : sections) {
+        // A section without a text would be a lone heading.
+        if (!body.isEmpty()) {
+            about += "<br><br><b>" + head + "</b><br>" + body;
+        }
+    }
+    if (const QString licence = t("app.about_licence_file"); !licence.isEmpty()) {
+        about += "<br><br>" + licence;
+    }
+    box.setInformativeText(about + "</div>");
+    box.setIcon(QMessageBox::NoIcon);
+    if (const std::optional<QString> favicon = asset("favicon")) {
+        const QPixmap icon(*favicon);
+        if (!icon.isNull()) {
+            box.setIconPixmap(icon.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        }
+    }
+    box.setStyleSheet(message_style());
+    box.setTextInteractionFlags(Qt::TextBrowserInteraction);
+    // Links go through the window, so that they open in the browser by one road.
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        label->setOpenExternalLinks(false);
+        connect(label, &QLabel::linkActivated, this,
+                [this](const QString& url) { dialogs_->open_url(QUrl(url)); });
+    }
+    dialogs_->message(box);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

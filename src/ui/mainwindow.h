@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
@@ -19,6 +20,7 @@
 
 #include "analysis/core/image.h"
 #include "analysis/core/metrics.h"
+#include "analysis/profiles.h"
 #include "analysis/run.h"
 
 class QAction;
@@ -84,6 +86,24 @@ signals:
 private:
     const RunSettings settings_;
     const std::shared_ptr<std::atomic<bool>> cancel_;
+};
+
+/// What a window in another language takes over from the one it replaces; every entry has the
+/// value of a new window as its default.
+struct CarriedState {
+    QStringList paths;
+    QString profile = DEFAULT_PROFILE;
+    std::optional<double> pixel;
+    std::optional<double> focal;
+    std::optional<double> aperture;
+    bool align = true;
+    QString chart = QStringLiteral("mtf");
+    int selected = 0;
+    std::optional<Rect> shared_rect;
+    bool rect_is_auto = true;
+    std::map<QString, Rect> per_image_rects;
+    std::map<QString, QString> as3_overrides;
+    QByteArray geometry;
 };
 
 /// Blocks until every run thread that is still going has ended; for the end of the program.
@@ -179,6 +199,13 @@ public:
     void _export_html();
     /// Writes the report of the last run to `path`; throws ExportError.
     void _write_report(const QString& path);
+
+    /// Replaces this window by one in the language `code`, which takes over the comparison;
+    /// returns the new window, or null when `code` is the current language.
+    MainWindow* _change_language(const QString& code);
+    CarriedState _carried_state() const;
+    void restore(const CarriedState& state);
+    void _show_about();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -460,6 +460,167 @@ TEST_F(MainWindowTest, Screenshots) {
     }
 }
 
+// ----------------------------------------------------------------------- settings, language, About
+
+TEST_F(MainWindowTest, SettingsComeBackFromTheStoreAndAnEmptyFieldStaysEmpty) {
+    {
+        MainWindow first;
+        first.pixel_field->set_value(2.9);
+        first.focal_field->set_value(2000.0);
+        first.profile_switch->set_current("moon");
+        first.close();
+    }
+    QSettings store(APP_BRAND, APP_NAME);
+    EXPECT_EQ(store.value("optics/pixel_um").toDouble(), 2.9);
+    EXPECT_EQ(store.value("optics/focal_mm").toDouble(), 2000.0);
+    EXPECT_TRUE(store.contains("optics/aperture_mm"));
+    EXPECT_EQ(store.value("optics/aperture_mm").toDouble(), 0.0);
+    EXPECT_EQ(store.value("profile").toString(), "moon");
+
+    MainWindow second;
+    EXPECT_EQ(second.pixel_field->value(), 2.9);
+    EXPECT_EQ(second.pixel_field->edit()->text(), "2,9");
+    EXPECT_EQ(second.focal_field->value(), 2000.0);
+    EXPECT_TRUE(second.aperture_field->edit()->text().isEmpty());
+    EXPECT_EQ(second.profile_key, "moon");
+    EXPECT_EQ(second.profile_switch->current(), "moon");
+    EXPECT_TRUE(second._profile_actions.value("moon")->isChecked());
+}
+
+TEST_F(MainWindowTest, UnusableStoredSettingsFallBackToTheDefaults) {
+    struct Case {
+        const char* what;
+        QVariant pixel;
+        QVariant profile;
+    };
+    const Case cases[] = {
+        {"a profile the program lacks", 3.75, "comet"},
+        {"a negative pixel size", -2.0, "sun"},
+        {"a pixel size that is no number", "abc", "SUN"},
+        {"a pixel size that is not finite", "inf", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSettings store(APP_BRAND, APP_NAME);
+        store.setValue("optics/pixel_um", c.pixel);
+        store.setValue("profile", c.profile);
+        store.sync();
+        MainWindow window;
+        EXPECT_EQ(window.profile_key, "sun");
+        EXPECT_EQ(window.profile_switch->current(), "sun");
+        EXPECT_TRUE(window._profile_actions.value("sun")->isChecked());
+        EXPECT_EQ(window.pixel_field->value(),
+                  c.pixel.toDouble() == 3.75 ? std::optional(3.75) : std::nullopt);
+    }
+}
+
+// The main window that a language switch put in place of `old`.
+MainWindow* successor_of(const MainWindow& old) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<MainWindow*>(widget);
+        if (window != nullptr && window != &old && window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, LanguageSwitchCarriesTheComparisonOverAndMeasuresAgain) {
+    const LanguageScope german("de");
+    const QDir dir(folder.path());
+    write_versions(dir, {"a.tif", "b.tif", "c.tif"}, 256);
+    write_text(dir.filePath("manual.as3"), "Median quality: 0.42\n");
+    const QStringList files = {dir.filePath("a.tif"), dir.filePath("b.tif"), dir.filePath("c.tif")};
+
+    // As the program starts it: on the heap, freed once it has closed.
+    const QPointer<MainWindow> old = start_main_window({});
+    const auto log = answer_for(*old);
+    // Away from the edges of the 800 × 800 offscreen screen, where the window manager would move it.
+    old->move(40, 30);
+    old->profile_switch->set_current("moon");
+    old->pixel_field->set_value(2.9);
+    old->focal_field->set_value(2000.0);
+    old->align_check->setChecked(false);
+    old->chart_switch->set_current("psd");
+    old->load_paths(files);
+    ASSERT_TRUE(wait_for_run(*old));
+    ASSERT_EQ(old->metrics.size(), 3U);
+    old->shared_rect = Rect{20, 24, 128};
+    old->rect_is_auto = false;
+    old->per_image_rects[files[1]] = Rect{64, 60, 96};
+    old->as3_overrides[files[2]] = dir.filePath("manual.as3");
+    old->selected = 2;
+    const QRect geometry = old->geometry();
+    // A run is going on at the switch: it stops, and the new window measures anew.
+    old->_start_analysis();
+    ASSERT_TRUE(old->running());
+
+    QAction* english = menu_action(*old, "English");
+    ASSERT_NE(english, nullptr);
+    english->trigger();
+    EXPECT_FALSE(old->running());
+    EXPECT_FALSE(old->isVisible());
+    EXPECT_EQ(language(), "en");
+    EXPECT_EQ(QSettings(APP_BRAND, APP_NAME).value("language").toString(), "en");
+    // The old window saved the values it handed over.
+    EXPECT_EQ(QSettings(APP_BRAND, APP_NAME).value("profile").toString(), "moon");
+    EXPECT_EQ(QSettings(APP_BRAND, APP_NAME).value("optics/aperture_mm").toDouble(), 0.0);
+
+    const QPointer<MainWindow> next = successor_of(*old);
+    ASSERT_FALSE(next.isNull());
+    keenstack::testing::delete_later_now();
+    EXPECT_TRUE(old.isNull());
+    EXPECT_TRUE(next->testAttribute(Qt::WA_DeleteOnClose));
+    EXPECT_EQ(next->menuBar()->actions().front()->text(), "File");
+    EXPECT_EQ(next->geometry(), geometry);
+    EXPECT_EQ(next->profile_key, "moon");
+    EXPECT_EQ(next->profile_switch->current(), "moon");
+    EXPECT_TRUE(next->_profile_actions.value("moon")->isChecked());
+    EXPECT_EQ(next->pixel_field->edit()->text(), "2.9");
+    EXPECT_EQ(next->focal_field->value(), 2000.0);
+    EXPECT_FALSE(next->aperture_field->value());
+    EXPECT_FALSE(next->align_check->isChecked());
+    EXPECT_EQ(next->chart_switch->current(), "psd");
+    EXPECT_TRUE(next->_chart_actions.value("psd")->isChecked());
+    EXPECT_EQ(next->chart->mode(), "psd");
+    EXPECT_FALSE(next->rect_is_auto);
+
+    EXPECT_TRUE(next->running());
+    ASSERT_TRUE(wait_for_run(*next));
+    ASSERT_EQ(next->metrics.size(), 3U);
+    EXPECT_EQ(next->paths, files);
+    EXPECT_EQ(next->shared_rect, (Rect{20, 24, 128}));
+    // Without alignment the drawn windows stand where they were drawn.
+    EXPECT_EQ(next->metrics[0].rect, (Rect{20, 24, 128}));
+    EXPECT_EQ(next->metrics[1].rect, (Rect{64, 60, 96}));
+    EXPECT_EQ(next->metrics[2].as3_path, dir.filePath("manual.as3"));
+    EXPECT_TRUE(next->metrics[2].as3_manual);
+    EXPECT_EQ(next->metrics[2].as3_quality, 0.42);
+    EXPECT_EQ(next->selected, 2);
+    // The boxes of the new window go where those of the old one went.
+    next->_info("x", "y");
+    EXPECT_EQ(log->messages.size(), 1U);
+
+    next->close();
+    keenstack::testing::delete_later_now();
+    EXPECT_TRUE(next.isNull());
+}
+
+TEST_F(MainWindowTest, ChoosingTheCurrentLanguageDoesNothing) {
+    const LanguageScope german("de");
+    MainWindow window;
+    window.show();
+    QAction* deutsch = menu_action(window, "Deutsch");
+    ASSERT_NE(deutsch, nullptr);
+    EXPECT_TRUE(deutsch->isChecked());
+    deutsch->trigger();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(successor_of(window), nullptr);
+    EXPECT_EQ(language(), "de");
+    EXPECT_FALSE(QSettings(APP_BRAND, APP_NAME).contains("language"));
+    EXPECT_EQ(window._change_language("de"), nullptr);
+}
+
 // ---------------------------------------------------------------------------------------- exports
 
 TEST_F(MainWindowTest, SaveCsvFromTheMenuBeforeAnyRunDoesNothing) {
@@ -603,6 +764,63 @@ TEST_F(MainWindowTest, AMissingReportTemplateIsNamedAndNothingIsWritten) {
     shown.setHtml(log->messages[0].informative);
     EXPECT_EQ(shown.toPlainText(), "report.html.j2");
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("report.html")));
+}
+
+// Looks at the About box as it would stand in front of the user, then closes it.
+class AboutDialogs : public Dialogs {
+public:
+    void message(QMessageBox& box) override {
+        titles.append(box.windowTitle());
+        texts.append(box.text());
+        informative.append(box.informativeText());
+        icons.append(box.icon() == QMessageBox::NoIcon && box.iconPixmap().isNull());
+        if (!shot.isEmpty()) {
+            keenstack::testing::shoot(box, shot);
+            box.hide();
+        }
+    }
+    QStringList titles, texts, informative;
+    QList<bool> icons;
+    QString shot;
+};
+
+TEST_F(MainWindowTest, AboutNamesTheProgramFromTheFooterAndTheMenu) {
+    const keenstack::testing::StyledApp styled;
+    for (const char* code : {"de", "en"}) {
+        SCOPED_TRACE(code);
+        const LanguageScope scope(code);
+        MainWindow window;
+        auto owned = std::make_unique<AboutDialogs>();
+        AboutDialogs& dialogs = *owned;
+        dialogs.shot = QStringLiteral("about_%1").arg(code);
+        window.set_dialogs(std::move(owned));
+        QPushButton* button = nullptr;
+        for (QPushButton* candidate : window.findChildren<QPushButton*>()) {
+            if (candidate->text() == t("app.about_button")) {
+                button = candidate;
+            }
+        }
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        dialogs.shot.clear();
+        menu_action(window, t("menu.about"))->trigger();
+
+        ASSERT_EQ(dialogs.titles.size(), 2);
+        EXPECT_EQ(dialogs.titles[0],
+                  QString(code == std::string("de") ? "Über Keenstack" : "About Keenstack"));
+        EXPECT_EQ(dialogs.titles[1], dialogs.titles[0]);
+        QTextDocument shown;
+        shown.setHtml(dialogs.texts[0]);
+        EXPECT_EQ(shown.toPlainText(), QStringLiteral("Keenstack %1").arg(APP_VERSION));
+        shown.setHtml(dialogs.informative[0]);
+        const QString about = shown.toPlainText();
+        EXPECT_TRUE(about.contains(t("app.about_intro"))) << about.toStdString();
+        EXPECT_TRUE(about.contains("make_artwork")) << about.toStdString();
+        EXPECT_TRUE(about.contains(APP_URL_LABEL));
+        EXPECT_TRUE(dialogs.informative[0].contains(donate_url(code)));
+        // The test program has no assets beside it, so no favicon and no icon.
+        EXPECT_TRUE(dialogs.icons[0]);
+    }
 }
 
 } // namespace
