@@ -39,6 +39,10 @@ const QStringList VALUE_OPTIONS{QStringLiteral("--profile"), QStringLiteral("--p
                                 QStringLiteral("--csv"),     QStringLiteral("--html")};
 const QStringList OUTPUT_OPTIONS{QStringLiteral("--json"), QStringLiteral("--csv"), QStringLiteral("--html")};
 
+bool wants_help(const QStringList& arguments) {
+    return arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
+}
+
 // A positive optics value as typed into the header fields: a decimal comma is accepted.
 std::optional<double> positive_number(QString text) {
     bool ok = false;
@@ -155,9 +159,10 @@ ReportSettings report_settings(const RunSettings& settings, const RunOutcome& ou
 } // namespace
 
 bool is_batch_command(const QStringList& arguments) {
-    // An output file asks for a run without a window; other arguments alone keep the window,
-    // which takes the TIFF files among them and ignores the rest.
-    return std::any_of(OUTPUT_OPTIONS.begin(), OUTPUT_OPTIONS.end(),
+    // An output file asks for a run without a window, and so does a request for help; other
+    // arguments alone keep the window, which takes the TIFF files among them and ignores the rest.
+    return wants_help(arguments) ||
+           std::any_of(OUTPUT_OPTIONS.begin(), OUTPUT_OPTIONS.end(),
                        [&](const QString& option) { return arguments.contains(option); });
 }
 
@@ -245,6 +250,10 @@ std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arg
 }
 
 int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    if (wants_help(arguments)) {
+        out << USAGE << '\n';
+        return 0;
+    }
     RunSettings defaults;
     const QString stored_profile = stored_text("profile");
     defaults.profile_key = is_profile_key(stored_profile) ? stored_profile : DEFAULT_PROFILE;

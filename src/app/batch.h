@@ -22,7 +22,8 @@ struct BatchOptions {
     QString html_path;
 };
 
-/// True when the arguments (the program's path excluded) ask for a run without a window.
+/// True when the arguments (the program's path excluded) ask for a run without a window or for
+/// the summary of its options (--help, -h).
 bool is_batch_command(const QStringList& arguments);
 
 /// The options of a batch command, or a message naming the bad argument. Unset values keep the
@@ -31,8 +32,9 @@ std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arg
                                                           const RunSettings& defaults);
 
 /// Runs a batch command: progress to `err`, a ranking table to `out`, and the JSON, CSV and HTML
-/// files asked for, the last two as the window's exports write them.
-/// Exit code 0 for a finished run, 1 for a failed one, 2 for a usage error.
+/// files asked for, the last two as the window's exports write them; with --help or -h only the
+/// summary of the options to `out`.
+/// Exit code 0 for a finished run or help, 1 for a failed run, 2 for a usage error.
 int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err);
 
 } // namespace keenstack

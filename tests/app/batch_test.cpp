@@ -380,6 +380,19 @@ TEST(IsBatchCommand, OnlyAnOutputFileAsksForTheBatchMode) {
     EXPECT_FALSE(is_batch_command({"--lang", "en"}));
     EXPECT_FALSE(is_batch_command({"a.tif", "b.tif"}));
     EXPECT_FALSE(is_batch_command({}));
+    EXPECT_TRUE(is_batch_command({"--help"}));
+    EXPECT_TRUE(is_batch_command({"a.tif", "-h"}));
+}
+
+TEST_F(BatchRun, HelpPrintsTheOptionsAndReadsNothing) {
+    for (const char* help : {"--help", "-h"}) {
+        const BatchResult result = batch({"--json", json_path(), help, write("a.tif", version(0.8))});
+        EXPECT_EQ(result.code, 0) << help;
+        EXPECT_TRUE(result.out.startsWith("Usage: keenstack [--profile sun|moon|planet]")) << help;
+        EXPECT_TRUE(result.out.endsWith("At least one of --json, --csv and --html is needed.\n")) << help;
+        EXPECT_TRUE(result.err.isEmpty()) << help;
+        EXPECT_FALSE(QFile::exists(json_path())) << help;
+    }
 }
 
 TEST_F(BatchRun, AUsageErrorExitsWithTwoBeforeAnythingIsRead) {

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <vector>
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
@@ -20,6 +23,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextFrame>
 
 // Test failures show texts as text.
 [[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out) {
@@ -53,6 +57,30 @@ QString filler(int paragraphs) {
                 .arg(i);
     }
     return text;
+}
+
+// Clicks the link to `href` where it stands in the view, as a user would.
+void click_link(QTextBrowser& view, const QString& href) {
+    for (QTextBlock block = view.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().anchorHref() != href) {
+                continue;
+            }
+            QTextCursor cursor(view.document());
+            cursor.setPosition(fragment.position() + fragment.length() / 2);
+            // Brought into view the way a user scrolls to it.
+            if (!view.viewport()->rect().contains(view.cursorRect(cursor))) {
+                QScrollBar* bar = view.verticalScrollBar();
+                bar->setValue(bar->value() + view.cursorRect(cursor).top() - 40);
+            }
+            const QPoint point = view.cursorRect(cursor).center();
+            ASSERT_TRUE(view.viewport()->rect().contains(point)) << href.toStdString();
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, point);
+            return;
+        }
+    }
+    FAIL() << "no link to " << href.toStdString();
 }
 
 // A manual whose table of contents names the heading before the heading itself comes.
@@ -93,29 +121,7 @@ protected:
     QTextBrowser& view() { return *window_->view(); }
     int scroll() { return view().verticalScrollBar()->value(); }
 
-    // Clicks the link to `href` where it stands in the view, as a user would.
-    void click_link(const QString& href) {
-        for (QTextBlock block = view().document()->begin(); block.isValid(); block = block.next()) {
-            for (auto it = block.begin(); !it.atEnd(); ++it) {
-                const QTextFragment fragment = it.fragment();
-                if (fragment.charFormat().anchorHref() != href) {
-                    continue;
-                }
-                QTextCursor cursor(view().document());
-                cursor.setPosition(fragment.position() + fragment.length() / 2);
-                // Brought into view the way a user scrolls to it.
-                if (!view().viewport()->rect().contains(view().cursorRect(cursor))) {
-                    QScrollBar* bar = view().verticalScrollBar();
-                    bar->setValue(bar->value() + view().cursorRect(cursor).top() - 40);
-                }
-                const QPoint point = view().cursorRect(cursor).center();
-                ASSERT_TRUE(view().viewport()->rect().contains(point)) << href.toStdString();
-                QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, point);
-                return;
-            }
-        }
-        FAIL() << "no link to " << href.toStdString();
-    }
+    void click_link(const QString& href) { ui::click_link(view(), href); }
 
     QTemporaryDir folder_;
     QString previous_;
@@ -280,9 +286,114 @@ TEST(DocumentWindow, Screenshots) {
         shoot(window, QStringLiteral("document_%1").arg(code));
         window.view()->verticalScrollBar()->setValue(560); // the table of target types
         shoot(window, QStringLiteral("document_table_%1").arg(code));
+        // The measured MTF50 figures, the manual's last table.
+        QTextDocument& document = *window.view()->document();
+        const QList<QTextFrame*> frames = document.rootFrame()->childFrames();
+        ASSERT_FALSE(frames.isEmpty());
+        const QRectF figures = document.documentLayout()->frameBoundingRect(frames.last());
+        window.view()->verticalScrollBar()->setValue(static_cast<int>(figures.top()) - 200);
+        shoot(window, QStringLiteral("document_figures_%1").arg(code));
         window.show_document(t("doc.title_licence"), read_document("LICENSE", shipped), false);
         shoot(window, QStringLiteral("document_licence_%1").arg(code));
     }
+}
+
+// The manuals shipped in data/, rendered as the program shows them.
+const QString SHIPPED = QStringLiteral(KEENSTACK_SOURCE_DIR "/data");
+
+struct Heading {
+    int level = 0;
+    QString anchor;
+};
+
+std::vector<Heading> headings_of(const QTextDocument& document) {
+    std::vector<Heading> headings;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (const int level = block.blockFormat().headingLevel(); level > 0) {
+            headings.push_back({level, slug(block.text())});
+        }
+    }
+    return headings;
+}
+
+QStringList links_of(const QTextDocument& document) {
+    QStringList links;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (const QTextCharFormat format = it.fragment().charFormat(); format.isAnchor()) {
+                links.append(format.anchorHref());
+            }
+        }
+    }
+    return links;
+}
+
+class ShippedManual : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShippedManual, EveryLinkLeadsWhereItSays) {
+    const QString file = QString::fromLatin1(GetParam());
+    const QString text = read_document(file, {SHIPPED});
+    ASSERT_FALSE(text.isEmpty());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(SHIPPED)); // where the window finds the documents a link opens
+    DocumentWindow window(file, text, true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTextBrowser& view = *window.view();
+    int followed = 0;
+    for (const QString& href : links_of(*view.document())) {
+        if (href.startsWith(QLatin1String("https://")) || href.startsWith(QLatin1String("mailto:"))) {
+            continue; // leaves the program
+        }
+        SCOPED_TRACE(href.toStdString());
+        view.moveCursor(QTextCursor::Start);
+        view.verticalScrollBar()->setValue(0);
+        click_link(view, href);
+        const qsizetype hash = href.indexOf('#');
+        const QString name = href.left(hash);
+        EXPECT_EQ(window.current().title, name.isEmpty() ? file : name);
+        if (hash >= 0) {
+            const QTextBlock block = view.textCursor().block();
+            EXPECT_GT(block.blockFormat().headingLevel(), 0);
+            EXPECT_EQ(slug(block.text()), href.mid(hash + 1));
+        }
+        if (!name.isEmpty()) {
+            QTest::mouseClick(window.back_button(), Qt::LeftButton);
+            EXPECT_EQ(window.current().title, file);
+        }
+        ++followed;
+    }
+    EXPECT_GT(followed, 0);
+    QDir::setCurrent(previous);
+}
+
+INSTANTIATE_TEST_SUITE_P(GermanAndEnglish, ShippedManual, ::testing::Values("README.md", "README_EN.md"));
+
+TEST(ShippedManuals, BothLanguagesHaveTheSameSectionsAndContents) {
+    std::vector<std::vector<int>> levels;
+    std::vector<std::vector<qsizetype>> contents; // the heading each in-document link leads to, by position
+    for (const char* file : {"README.md", "README_EN.md"}) {
+        SCOPED_TRACE(file);
+        const DocumentWindow window(file, read_document(file, {SHIPPED}), true);
+        const std::vector<Heading> headings = headings_of(*window.view()->document());
+        // The viewer sends a link to the last of several equal headings, so each needs its own anchor.
+        EXPECT_EQ(static_cast<std::size_t>(window.headings().size()), headings.size());
+        levels.emplace_back();
+        for (const Heading& heading : headings) {
+            levels.back().push_back(heading.level);
+        }
+        contents.emplace_back();
+        for (const QString& href : links_of(*window.view()->document())) {
+            if (href.startsWith('#')) {
+                const auto it = std::find_if(headings.begin(), headings.end(),
+                                             [&](const Heading& h) { return h.anchor == href.mid(1); });
+                contents.back().push_back(it == headings.end() ? -1 : it - headings.begin());
+            }
+        }
+    }
+    EXPECT_FALSE(levels[0].empty());
+    EXPECT_EQ(levels[0], levels[1]);
+    EXPECT_EQ(contents[0], contents[1]);
 }
 
 } // namespace
