@@ -470,7 +470,8 @@ TEST_F(MainWindowTest, SelectingByRowCurveLegendThumbnailAndArrowKeys) {
     MainWindow window;
     window.show();
     answer_for(window);
-    run_versions(window, folder.path(), {"a.tif", "b.tif", "c.tif"});
+    // The sharpest version's name holds markup: the legend, loupe and chart note show it as it is.
+    run_versions(window, folder.path(), {"<b>a.tif", "b.tif", "c.tif"});
     for (QAbstractAnimation* animation : window.findChildren<QAbstractAnimation*>()) {
         keenstack::testing::finish_animation(*animation);
     }
@@ -478,6 +479,14 @@ TEST_F(MainWindowTest, SelectingByRowCurveLegendThumbnailAndArrowKeys) {
     ASSERT_EQ(window.legend_entries.size(), 3);
     EXPECT_TRUE(window.thumb_strip->isVisible());
     expect_selected(window, 0);
+    QStringList legend_texts;
+    for (const QLabel* label : window.legend_entries[0]->findChildren<QLabel*>()) {
+        legend_texts.append(label->text());
+    }
+    EXPECT_TRUE(legend_texts.contains("<b>a")) << legend_texts.join('|').toStdString();
+    EXPECT_EQ(window.loupe->name_label()->text(), "<b>a");
+    EXPECT_TRUE(window._chart_conclusion().startsWith("<b>&lt;b&gt;a</b>"));
+    EXPECT_TRUE(window.chart_note->text().startsWith(window._chart_conclusion() + "<br><br>"));
 
     QTest::mouseClick(window.table->row(1), Qt::LeftButton);
     expect_selected(window, 1);
@@ -610,6 +619,9 @@ TEST_F(MainWindowTest, RemovingTheLastImageReturnsToTheEmptyStateAndKeepsTheWind
     ASSERT_TRUE(wait_for_run(window));
     ASSERT_EQ(window.metrics.size(), 1U);
     EXPECT_FALSE(window.thumb_strip->isVisible());
+
+    // One image: nothing to compare, and the winner box asks for the optics.
+    EXPECT_EQ(window.winner_box->reason_label()->text(), t("winner.optics_missing"));
 
     QTest::mouseClick(window.table->row(0)->remove_button(), Qt::LeftButton);
     EXPECT_FALSE(window.running());
@@ -797,6 +809,16 @@ TEST_F(MainWindowTest, ARequestDuringARunIsNotLost) {
     EXPECT_TRUE(window.metrics.empty());
     EXPECT_TRUE(window.dropzone->is_empty());
     EXPECT_TRUE(log->messages.empty());
+
+    // A window closed with a request waiting starts nothing more.
+    window.load_paths({folder.filePath("a.tif")});
+    window.load_paths({folder.filePath("b.tif")});
+    ASSERT_TRUE(window.running());
+    window.close();
+    wait_for_runs();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.running());
+    EXPECT_TRUE(window.metrics.empty());
 }
 
 TEST_F(MainWindowTest, StackingLogsKeepTheirNamesAsText) {
