@@ -669,21 +669,27 @@ TEST_F(MainWindowTest, OpticsRecomputeThePanelsWithoutARun) {
         };
         EXPECT_TRUE(window.optics_hint->isVisible());
         EXPECT_FALSE(resolution_shown());
+        // Every change schedules its own recomputation 400 ms later; the panels' new cells show and
+        // the old ones go once control returns to the event loop.
+        const auto after_recomputations = [] {
+            wait_until([] { return false; }, 600);
+            QApplication::processEvents();
+            keenstack::testing::delete_later_now();
+        };
 
         window.pixel_field->edit()->setText("2,9");
         window.focal_field->edit()->setText("1400");
         EXPECT_EQ(window.sampling_value->text(), QString::fromUtf8(c.sampling));
         EXPECT_TRUE(window.sampling_tag->isVisible());
         EXPECT_FALSE(window.running());
-        ASSERT_TRUE(wait_until([&window] { return window.metrics[0].effective_arcsec.has_value(); }));
-        // New cells show once control returns to the event loop, old ones go then.
-        QApplication::processEvents();
-        keenstack::testing::delete_later_now();
+        after_recomputations();
+        ASSERT_TRUE(window.metrics[0].effective_arcsec.has_value());
         EXPECT_TRUE(resolution_shown());
         EXPECT_FALSE(window.metrics[0].optimum_percent.has_value());
 
         window.aperture_field->edit()->setText("100");
-        ASSERT_TRUE(wait_until([&window] { return window.metrics[0].optimum_percent.has_value(); }));
+        after_recomputations();
+        ASSERT_TRUE(window.metrics[0].optimum_percent.has_value());
         EXPECT_FALSE(window.optics_hint->isVisible());
         EXPECT_FALSE(window.running());
         const Metrics& winner = window.metrics[window.metrics[0].is_winner ? 0 : 1];
@@ -695,9 +701,8 @@ TEST_F(MainWindowTest, OpticsRecomputeThePanelsWithoutARun) {
         EXPECT_FALSE(window.sampling_tag->isVisible());
         EXPECT_FALSE(window.focal_field->edit()->styleSheet().isEmpty());
         EXPECT_TRUE(window.pixel_field->edit()->styleSheet().isEmpty());
-        ASSERT_TRUE(wait_until([&window] { return !window.metrics[0].effective_arcsec.has_value(); }));
-        QApplication::processEvents();
-        keenstack::testing::delete_later_now();
+        after_recomputations();
+        EXPECT_FALSE(window.metrics[0].effective_arcsec.has_value());
         EXPECT_FALSE(resolution_shown());
         EXPECT_TRUE(window.optics_hint->isVisible());
         EXPECT_FALSE(window.running());
