@@ -855,12 +855,15 @@ void MainWindow::_clear_views() {
     winner_box->hide();
     warning->set_messages({});
     dropzone->set_loaded(0, {});
-    for (QWidget* button : {static_cast<QWidget*>(csv_button), static_cast<QWidget*>(html_button)}) {
-        button->setEnabled(false);
-    }
-    action_csv->setEnabled(false);
-    action_html->setEnabled(false);
+    _enable_exports(false);
     _set_results_visible(false);
+}
+
+void MainWindow::_enable_exports(bool enabled) {
+    csv_button->setEnabled(enabled);
+    html_button->setEnabled(enabled);
+    action_csv->setEnabled(enabled);
+    action_html->setEnabled(enabled);
 }
 
 void MainWindow::_refresh_all() {
@@ -870,11 +873,7 @@ void MainWindow::_refresh_all() {
         return;
     }
     _set_results_visible(true);
-    for (QWidget* button : {static_cast<QWidget*>(csv_button), static_cast<QWidget*>(html_button)}) {
-        button->setEnabled(true);
-    }
-    action_csv->setEnabled(true);
-    action_html->setEnabled(true);
+    _enable_exports(true);
 
     // While a follow-up run is to search the window anew, the window shown is the one measured.
     const int window_size = shared_rect ? shared_rect->size : metrics.front().window_size;

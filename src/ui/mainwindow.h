@@ -243,6 +243,8 @@ private:
     /// Table rows and detail panels from `metrics`, one per row already there.
     void _fill_rows();
     void _fill_winner();
+    /// The footer's export buttons and the menu's export entries.
+    void _enable_exports(bool enabled);
     /// The stacking log's "Median quality"; absent after a warning box when it has none.
     std::optional<double> _read_as3(const QString& file);
 
