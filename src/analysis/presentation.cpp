@@ -2,6 +2,9 @@
 #include "analysis/presentation.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <QFileInfo>
 
 #include "analysis/core/numeric.h"
 #include "i18n/i18n.h"
@@ -22,6 +25,15 @@ constexpr int PLATEAU_OK = 160;
 constexpr int PLATEAU_MID = 130;
 // A background spread below this is no measurable background at all.
 constexpr double BACKGROUND_MIN = 0.00005;
+// Share of the Dawes limit reached, in percent: the grade of the absolute note, from the best down.
+constexpr double GRADE_HIGH = 85.0;
+constexpr double GRADE_MID = 65.0;
+// Spread of the chart's comparison values (1 − worst / best): below SAME the curves coincide,
+// below SLIGHT the lead is small.
+constexpr double SPREAD_SAME = 0.04;
+constexpr double SPREAD_SLIGHT = 0.15;
+// With coinciding curves, noise floors further apart than this factor name the quietest image.
+constexpr double NOISE_APART = 1.3;
 
 bool present(const std::optional<double>& value) {
     return value.has_value() && *value != 0.0;
@@ -73,6 +85,11 @@ DetailEntry size_entry(const Metrics& m) {
                                                 : t(QStringLiteral("table.native"));
     return {t(QStringLiteral("detail.size")), QStringLiteral("%1 × %2 px").arg(m.raw_width).arg(m.raw_height),
             note, std::nullopt, t(QStringLiteral("detail.size_tip"))};
+}
+
+// The file name without its last extension, as markup.
+QString shown_name(const Metrics& m) {
+    return escape_markup(QFileInfo(m.name).completeBaseName());
 }
 
 } // namespace
@@ -156,6 +173,59 @@ std::optional<BestValues> best_values(const std::vector<Metrics>& metrics) {
     best.sharpness_db = sharpness_db.value_or(0.0);
     best.noise = noise.value_or(0.0);
     return best;
+}
+
+QString absolute_note(const Metrics& m, bool standalone) {
+    if (m.sharpness_is_relative) {
+        return standalone ? t(QStringLiteral("winner.relative_only")) : QString();
+    }
+    if (m.optimum_percent && present(m.effective_arcsec)) {
+        const double percent = *m.optimum_percent;
+        const QString grade = t(percent >= GRADE_HIGH  ? QStringLiteral("winner.grade_high")
+                                : percent >= GRADE_MID ? QStringLiteral("winner.grade_mid")
+                                                       : QStringLiteral("winner.grade_low"));
+        return t(QStringLiteral("winner.absolute"),
+                 {{QStringLiteral("arcsec"), num(m.effective_arcsec, 2)},
+                  {QStringLiteral("percent"), round_half_even_int(percent)},
+                  {QStringLiteral("grade"), grade}});
+    }
+    return standalone ? t(QStringLiteral("winner.optics_missing")) : QString();
+}
+
+QString chart_conclusion(const std::vector<Metrics>& metrics) {
+    if (metrics.size() < 2) {
+        return {};
+    }
+    // Relative sharpness is in decibels of power: back to a power ratio, comparable like MTF50.
+    const bool relative = std::all_of(metrics.begin(), metrics.end(), [](const Metrics& m) {
+        return m.sharpness_is_relative && m.sharpness_db.has_value();
+    });
+    const auto value_of = [relative](const Metrics& m) {
+        return relative ? std::pow(10.0, *m.sharpness_db / 10.0) : m.mtf50;
+    };
+    std::vector<const Metrics*> order;
+    for (const Metrics& m : metrics) {
+        order.push_back(&m);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&value_of](const Metrics* a, const Metrics* b) { return value_of(*a) > value_of(*b); });
+    const double best = value_of(*order.front());
+    if (!(best > 0.0)) {
+        return {};
+    }
+    const double spread = 1.0 - value_of(*order.back()) / best;
+    if (spread < SPREAD_SAME) {
+        std::stable_sort(order.begin(), order.end(),
+                         [](const Metrics* a, const Metrics* b) { return a->noise_floor < b->noise_floor; });
+        if (order.back()->noise_floor > NOISE_APART * order.front()->noise_floor) {
+            return t(QStringLiteral("chart.same_noise"),
+                     {{QStringLiteral("name"), shown_name(*order.front())}});
+        }
+        return t(QStringLiteral("chart.same"));
+    }
+    return t(spread < SPREAD_SLIGHT ? QStringLiteral("chart.slight") : QStringLiteral("chart.clear"),
+             {{QStringLiteral("name"), shown_name(*order.front())},
+              {QStringLiteral("percent"), round_half_even_int(spread * 100.0)}});
 }
 
 } // namespace keenstack

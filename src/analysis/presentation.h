@@ -49,4 +49,13 @@ double relative_detail(const Metrics& metrics, double reference);
 /// The run's best values; absent for an empty run.
 std::optional<BestValues> best_values(const std::vector<Metrics>& metrics);
 
+/// The one sentence that judges an image on its own (rich text): how close it comes to the
+/// aperture's limit when the optics allow it to be said. `standalone` (no other image to compare
+/// with) asks for a hint instead of an empty text where nothing can be said.
+QString absolute_note(const Metrics& metrics, bool standalone);
+
+/// What the chart shows, in one rich-text sentence: which image holds detail longest and by how
+/// much, or that the curves hardly differ; empty for fewer than two records.
+QString chart_conclusion(const std::vector<Metrics>& metrics);
+
 } // namespace keenstack

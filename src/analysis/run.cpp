@@ -153,9 +153,9 @@ public:
         RunOutcome outcome;
         outcome.status = RunOutcome::Status::Finished;
         outcome.result.ranking = score_all(metrics_);
-        const QString note = assess_all(metrics_);
-        if (!note.isEmpty()) {
-            outcome.warnings.append(note);
+        outcome.quality_note = assess_all(metrics_);
+        if (!outcome.quality_note.isEmpty()) {
+            outcome.warnings.append(outcome.quality_note);
         }
         outcome.warnings.append(session_warnings(images_));
         if (!errors_.isEmpty()) {

@@ -48,6 +48,7 @@ struct RunOutcome {
     std::vector<LoadedImage> images; ///< Finished: every loaded image, measured or not
     RunResult result;                ///< Finished
     QStringList warnings;            ///< Finished: rich-text markup
+    QString quality_note;            ///< Finished: the evaluation's note, first of the warnings when set
     QString failure;                 ///< Failed: plain text
 };
 

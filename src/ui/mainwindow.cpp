@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "ui/mainwindow.h"
 
+#include "analysis/as3.h"
 #include "analysis/presentation.h"
 #include "analysis/profiles.h"
+#include "analysis/quality.h"
 #include "base/identity.h"
 #include "base/palette.h"
 #include "base/paths.h"
@@ -19,6 +21,7 @@
 #include "ui/widgets.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -29,16 +32,22 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSpacerItem>
+#include <QSpinBox>
+#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -46,6 +55,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace keenstack::ui {
@@ -103,6 +113,56 @@ QString message_style() {
         .arg(C.PANEL_SOLID, C.TX);
 }
 
+// A widget that calls back when it is clicked: thumbnails and legend entries select their image.
+template <typename Base> class Pressable : public Base {
+public:
+    Pressable(std::function<void()> on_press, QWidget* parent)
+        : Base(parent), on_press_(std::move(on_press)) {
+        Base::setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            on_press_();
+        }
+        Base::mousePressEvent(event);
+    }
+
+private:
+    std::function<void()> on_press_;
+};
+
+// Removes every item of `row`; its widgets go once control returns to the event loop.
+void clear_row(QLayout* row) {
+    while (QLayoutItem* item = row->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+const LoadedImage* find_image(const std::vector<LoadedImage>& images, const QString& path) {
+    const auto found = std::find_if(images.begin(), images.end(),
+                                    [&path](const LoadedImage& image) { return image.path == path; });
+    return found == images.end() ? nullptr : &*found;
+}
+
+// The file name without its last extension, as the chart, legend and loupe name an image.
+QString base_name(const QString& name) {
+    return QFileInfo(name).completeBaseName();
+}
+
+// Text fields keep the arrow keys for the cursor.
+bool takes_text(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+           qobject_cast<const QTextEdit*>(widget) != nullptr ||
+           qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
+}
+
 // Threads of runs that have not ended yet, even those of closed windows. GUI thread only.
 QList<QPointer<QThread>>& live_threads() {
     static QList<QPointer<QThread>> threads;
@@ -122,6 +182,11 @@ QStringList Dialogs::open_file_names(QWidget* parent, const QString& caption, co
 QString Dialogs::save_file_name(QWidget* parent, const QString& caption, const QString& proposed,
                                 const QString& filter) {
     return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+}
+
+QString Dialogs::open_file_name(QWidget* parent, const QString& caption, const QString& folder,
+                                const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
 void Dialogs::document(DocumentWindow& window) {
@@ -176,9 +241,12 @@ MainWindow::MainWindow() : dialogs_(std::make_unique<Dialogs>()) {
     template_folder = template_dir();
     _build();
     _load_settings();
+    // Application-wide, so that the keys arrive also while a child such as the scroll area has the focus.
+    qApp->installEventFilter(this);
 }
 
 MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
     _stop_thread();
 }
 
@@ -273,6 +341,7 @@ QWidget* MainWindow::_build_header() {
     aperture_field->setToolTip(t("header.aperture_tip"));
     for (NumberField* field : {pixel_field, focal_field, aperture_field}) {
         row->addWidget(field);
+        connect(field, &NumberField::changed, this, &MainWindow::_on_optics_changed);
     }
 
     auto* sampling = new QHBoxLayout;
@@ -324,7 +393,7 @@ void MainWindow::_build_middle() {
 
     image_card = new Card(t("image.card"), QString(), middle);
     thumb_strip = new QWidget(image_card);
-    auto* thumb_row = new QHBoxLayout(thumb_strip);
+    thumb_row = new QHBoxLayout(thumb_strip);
     thumb_row->setContentsMargins(16, 10, 16, 2);
     thumb_row->setSpacing(8);
     image_card->body()->addWidget(thumb_strip);
@@ -332,6 +401,7 @@ void MainWindow::_build_middle() {
     view_row->setContentsMargins(0, 0, 0, 0);
     view_row->setSpacing(0);
     image_view = new ImageView(image_card);
+    connect(image_view, &ImageView::rect_drawn, this, &MainWindow::_on_rect_drawn);
     loupe = new LoupePanel(image_card);
     view_row->addWidget(image_view, 1);
     view_row->addWidget(loupe);
@@ -341,12 +411,14 @@ void MainWindow::_build_middle() {
     align_check->setChecked(true);
     align_check->setCursor(Qt::PointingHandCursor);
     align_check->setToolTip(t("image.align_tip"));
+    connect(align_check, &QCheckBox::toggled, this, &MainWindow::_on_align_toggled);
     only_this = new QCheckBox(t("image.only_this"), image_card);
     only_this->setCursor(Qt::PointingHandCursor);
     only_this->setToolTip(t("image.only_this_tip"));
     reset_button = new QPushButton(t("image.reset"), image_card);
     reset_button->setObjectName("Ghost");
     reset_button->setCursor(Qt::PointingHandCursor);
+    connect(reset_button, &QPushButton::clicked, this, &MainWindow::_reset_rect);
     image_card->head_slot()->addWidget(align_check);
     image_card->head_slot()->addWidget(only_this);
     image_card->head_slot()->addWidget(reset_button);
@@ -355,14 +427,16 @@ void MainWindow::_build_middle() {
     chart_switch =
         new Segmented({{"mtf", t("chart.mode_mtf")}, {"psd", t("chart.mode_psd")}}, "mtf", chart_card);
     chart_card->head_slot()->addWidget(chart_switch);
+    connect(chart_switch, &Segmented::changed, this, &MainWindow::_on_chart_mode);
     auto* chart_body = new QWidget(chart_card);
     auto* chart_column = new QVBoxLayout(chart_body);
     chart_column->setContentsMargins(14, 12, 14, 8);
     chart_column->setSpacing(10);
     chart = new PsdChart(chart_body);
+    connect(chart, &PsdChart::curve_clicked, this, &MainWindow::_select_image);
     chart_column->addWidget(chart, 1);
     legend = new QWidget(chart_body);
-    auto* legend_row = new QHBoxLayout(legend);
+    legend_row = new QHBoxLayout(legend);
     legend_row->setContentsMargins(6, 0, 6, 0);
     legend_row->setSpacing(14);
     chart_column->addWidget(legend);
@@ -372,8 +446,10 @@ void MainWindow::_build_middle() {
                                  .arg(C.TX_2, C.LINE),
                              chart_body);
     chart_note->setWordWrap(true);
+    chart_note->setTextFormat(Qt::RichText);
     chart_column->addWidget(chart_note);
     chart_card->body()->addWidget(chart_body);
+    _update_chart_note();
 
     row->addWidget(image_card, 134);
     row->addWidget(chart_card, 100);
@@ -383,6 +459,9 @@ void MainWindow::_build_middle() {
 void MainWindow::_build_table() {
     table_card = new Card(t("table.card"), t("table.card_sub"));
     table = new ResultTable(table_card);
+    connect(table, &ResultTable::row_selected, this, &MainWindow::_select_image);
+    connect(table, &ResultTable::row_removed, this, &MainWindow::_remove_image);
+    connect(table, &ResultTable::as3_requested, this, &MainWindow::_choose_as3);
     table_card->body()->addWidget(table);
     content_layout->addWidget(table_card);
 }
@@ -492,7 +571,7 @@ void MainWindow::_build_menu() {
         _chart_actions.insert(key, action);
     }
     view->addSeparator();
-    view->addAction(t("menu.reset_area"));
+    view->addAction(t("menu.reset_area"), this, &MainWindow::_reset_rect);
 
     QMenu* languages = bar->addMenu(t("menu.language"));
     auto* language_group = new QActionGroup(this);
@@ -546,13 +625,8 @@ void MainWindow::_load_settings() {
         profile_key = stored;
         profile_switch->set_current(stored, false);
     }
-    connect(profile_switch, &Segmented::changed, this, [this](const QString& key) {
-        profile_key = key;
-        if (rect_is_auto) {
-            shared_rect.reset();
-        }
-        _start_analysis();
-    });
+    _update_sampling();
+    connect(profile_switch, &Segmented::changed, this, &MainWindow::_on_profile_changed);
 }
 
 void MainWindow::_save_settings() const {
@@ -561,10 +635,6 @@ void MainWindow::_save_settings() const {
     store.setValue(FOCAL_KEY, focal_field->value().value_or(0.0));
     store.setValue(APERTURE_KEY, aperture_field->value().value_or(0.0));
     store.setValue(PROFILE_KEY, profile_key);
-}
-
-bool MainWindow::_optics_complete() const {
-    return pixel_field->value() && focal_field->value() && aperture_field->value();
 }
 
 // ---------------------------------------------------------------------------------- small operations
@@ -603,13 +673,7 @@ void MainWindow::_remove_all() {
         as3_overrides.erase(path);
     }
     paths.clear();
-    images.clear();
-    metrics.clear();
-    warnings.clear();
-    winner_reason.clear();
-    selected = 0;
     _clear_views();
-    _set_results_visible(false);
 }
 
 void MainWindow::_set_results_visible(bool visible) {
@@ -657,10 +721,11 @@ void MainWindow::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     if (!tiffs.isEmpty()) {
         _add_paths(tiffs);
-    } else if (logs.isEmpty()) {
+    } else if (!logs.isEmpty()) {
+        _assign_dropped_as3(logs);
+    } else {
         _info(t("dialog.no_tiff_title"), t("dialog.no_tiff"));
     }
-    // Dropped stacking logs alone are assigned by the results presentation, which is not here yet.
 }
 
 void MainWindow::_choose_files() {
@@ -696,9 +761,15 @@ bool MainWindow::running() const {
 }
 
 void MainWindow::_start_analysis() {
-    if (closed_ || paths.isEmpty() || _thread) {
+    if (closed_ || paths.isEmpty()) {
         return;
     }
+    if (_thread) {
+        run_pending_ = true;
+        return;
+    }
+    run_pending_ = false;
+    rect_changed_ = false;
     progress->setRange(0, static_cast<int>(paths.size()));
     progress->setValue(0);
     progress->show();
@@ -708,9 +779,10 @@ void MainWindow::_start_analysis() {
     settings.profile_key = profile_key;
     settings.shared_rect = shared_rect;
     settings.per_image_rects = per_image_rects;
-    settings.pixel_um = pixel_field->value();
-    settings.focal_mm = focal_field->value();
-    settings.aperture_mm = aperture_field->value();
+    run_optics_ = _optics();
+    settings.pixel_um = run_optics_.pixel_um;
+    settings.focal_mm = run_optics_.focal_mm;
+    settings.aperture_mm = run_optics_.aperture_mm;
     settings.align = align_check->isChecked();
     settings.as3_overrides = as3_overrides;
 
@@ -761,6 +833,11 @@ void MainWindow::_on_failed(const QString& message) {
         return;
     }
     _stop_thread();
+    // The failure concerns a state the user has left since; the follow-up run reports on the new one.
+    if (std::exchange(run_pending_, false) || paths.isEmpty()) {
+        _start_analysis();
+        return;
+    }
     // The message names files and carries error texts: show them as they are.
     _info(t("dialog.failed_title"), Qt::convertFromPlainText(message), true);
 }
@@ -770,109 +847,478 @@ void MainWindow::_on_finished(const std::shared_ptr<RunOutcome>& outcome) {
         return;
     }
     _stop_thread();
+    // What the user changed while the run went on stays, and a follow-up run measures it.
+    const bool pending = std::exchange(run_pending_, false);
+    if (paths.isEmpty()) {
+        return; // every image was taken out meanwhile
+    }
     images = std::move(outcome->images);
     metrics = std::move(outcome->result.metrics);
-    shared_rect = outcome->result.shared_rect;
+    if (!rect_changed_) {
+        shared_rect = outcome->result.shared_rect;
+    }
     winner_reason = outcome->result.ranking.winner_reason;
-    paths.clear();
-    for (const Metrics& record : metrics) {
-        paths.append(record.path);
+    if (!pending) {
+        paths.clear();
+        for (const Metrics& record : metrics) {
+            paths.append(record.path);
+        }
     }
     warnings = outcome->warnings;
+    quality_note_ = outcome->quality_note;
     selected = std::clamp(selected, 0, std::max(0, static_cast<int>(metrics.size()) - 1));
     _refresh_all();
     warning->set_messages(warnings);
+    // Optics typed while the run went on were not in its snapshot.
+    if (_optics() != run_optics_) {
+        _recompute_optics();
+    }
+    if (pending) {
+        _start_analysis();
+    }
 }
 
 // ------------------------------------------------------------------------------------------- views
 
 void MainWindow::_clear_views() {
+    metrics.clear();
+    images.clear();
+    warnings.clear();
+    winner_reason.clear();
+    quality_note_.clear();
+    selected = 0;
     table->clear();
     chart->clear();
     image_view->clear();
+    clear_row(thumb_row);
+    thumbs.clear();
+    clear_row(legend_row);
+    legend_entries.clear();
     winner_box->hide();
     warning->set_messages({});
     dropzone->set_loaded(0, {});
-    for (QWidget* button : {static_cast<QWidget*>(csv_button), static_cast<QWidget*>(html_button)}) {
-        button->setEnabled(false);
-    }
-    action_csv->setEnabled(false);
-    action_html->setEnabled(false);
+    _enable_exports(false);
+    _set_results_visible(false);
 }
 
-// Only what a finished run needs to be seen; the full presentation comes with the results views.
+void MainWindow::_enable_exports(bool enabled) {
+    csv_button->setEnabled(enabled);
+    html_button->setEnabled(enabled);
+    action_csv->setEnabled(enabled);
+    action_html->setEnabled(enabled);
+}
+
 void MainWindow::_refresh_all() {
     if (metrics.empty()) {
-        _clear_views();
         _set_results_visible(false);
+        dropzone->set_loaded(0, {});
         return;
     }
-    const auto image_of = [this](const QString& path) -> const LoadedImage* {
-        const auto found = std::find_if(images.begin(), images.end(),
-                                        [&path](const LoadedImage& image) { return image.path == path; });
-        return found == images.end() ? nullptr : &*found;
-    };
-    const Metrics& first = metrics.front();
-    const LoadedImage* first_image = image_of(first.path);
-    const Rect window = shared_rect.value_or(Rect{});
+    _set_results_visible(true);
+    _enable_exports(true);
+
+    // While a follow-up run is to search the window anew, the window shown is the one measured.
+    const int window_size = shared_rect ? shared_rect->size : metrics.front().window_size;
     const QString detail =
-        first_image == nullptr
+        images.empty()
             ? QString()
-            : t("drop.detail", {{"width", first_image->width()},
-                                {"height", first_image->height()},
+            : t("drop.detail", {{"width", images.front().width()},
+                                {"height", images.front().height()},
                                 {"profile", t("header.profile." + profile_key)},
-                                {"size", window.size},
+                                {"size", window_size},
                                 {"mode", t(rect_is_auto ? "drop.mode_auto" : "drop.mode_manual")}});
     dropzone->set_loaded(static_cast<int>(metrics.size()), detail);
+    _fill_winner();
 
-    double most_detail = 0.0;
-    Bests bests;
-    for (const Metrics& record : metrics) {
-        most_detail = std::max(most_detail, record.detail_energy);
-        bests.mtf50 = std::max(bests.mtf50, record.mtf50);
-        if (record.noise_floor > 0.0 && (bests.noise == 0.0 || record.noise_floor < bests.noise)) {
-            bests.noise = record.noise_floor;
-        }
+    const bool relative = std::any_of(metrics.begin(), metrics.end(),
+                                      [](const Metrics& record) { return record.sharpness_is_relative; });
+    table->set_sharpness_mode(relative);
+    QPushButton* mtf_button = chart_switch->button("mtf");
+    mtf_button->setEnabled(!relative);
+    mtf_button->setToolTip(relative ? t("chart.relative_note") : QString());
+    if (relative && chart_switch->current() == "mtf") {
+        chart_switch->set_current("psd", false);
     }
+
     table->set_rows(static_cast<int>(metrics.size()));
-    for (int i = 0; i < table->count(); ++i) {
-        const Metrics& record = metrics[static_cast<std::size_t>(i)];
-        const LoadedImage* image = image_of(record.path);
-        const QPixmap thumb = image == nullptr
-                                  ? QPixmap()
-                                  : array_to_pixmap(image->preview).scaled(92, 92, Qt::KeepAspectRatio);
-        table->row(i)->set_data(record, thumb, most_detail > 0.0 ? record.detail_energy / most_detail : 0.0,
-                                image == nullptr ? QString() : image->dtype, bests);
-    }
-    table->set_selected(selected);
+    _fill_rows();
 
     const Profile& profile = get_profile(profile_key);
     chart->set_data(metrics, profile.detail_band, profile.noise_band_start);
-    chart->set_highlight(selected);
+    _update_chart_subtitle();
+    _update_chart_note();
+    _rebuild_legend();
+    _rebuild_thumbs();
 
-    const Metrics& shown = metrics[static_cast<std::size_t>(selected)];
-    if (const LoadedImage* image = image_of(shown.path)) {
-        image_view->set_image(image->preview, QSize(image->width(), image->height()), image->name);
-        image_view->set_rect(shown.rect, rect_is_auto ? WindowMode::Auto : WindowMode::Shared);
+    selected = std::clamp(selected, 0, static_cast<int>(metrics.size()) - 1);
+    _select_image(selected);
+    _update_sampling();
+}
+
+void MainWindow::_fill_rows() {
+    const double reference = _detail_reference();
+    const std::optional<BestValues> best = _best_values();
+    const Bests bests = best ? Bests{best->mtf50, best->sharpness_db, best->noise} : Bests{};
+    for (int i = 0; i < table->count(); ++i) {
+        const Metrics& record = metrics[static_cast<std::size_t>(i)];
+        table->row(i)->set_data(record, _thumb_for(record), relative_detail(record, reference),
+                                _subtitle_for(record), bests);
+        table->panel(i)->set_content("<b>" + record.verdict + "</b> " + record.verdict_long,
+                                     _extras_for(record));
     }
+}
 
+void MainWindow::_fill_winner() {
     const auto winner =
-        std::find_if(metrics.begin(), metrics.end(), [](const Metrics& m) { return m.is_winner; });
-    if (metrics.size() > 1 && winner != metrics.end()) {
-        const LoadedImage* image = image_of(winner->path);
-        winner_box->set_winner(winner->name, winner_reason, winner->score,
-                               image == nullptr ? QPixmap() : array_to_pixmap(image->preview),
-                               static_cast<int>(metrics.size()));
+        std::find_if(metrics.begin(), metrics.end(), [](const Metrics& record) { return record.is_winner; });
+    const Metrics& shown = winner == metrics.end() ? metrics.front() : *winner;
+    if (metrics.size() == 1 || !shown.score_valid) {
+        winner_box->set_single(shown.name, _thumb_for(shown), _absolute_note(shown, true));
     } else {
-        const LoadedImage* image = image_of(first.path);
-        winner_box->set_single(first.name, image == nullptr ? QPixmap() : array_to_pixmap(image->preview));
+        winner_box->set_winner(shown.name, winner_reason, shown.score, _thumb_for(shown),
+                               static_cast<int>(metrics.size()), _absolute_note(shown, false));
     }
-    for (QWidget* button : {static_cast<QWidget*>(csv_button), static_cast<QWidget*>(html_button)}) {
-        button->setEnabled(true);
+}
+
+void MainWindow::_select_image(int index) {
+    if (index < 0 || index >= static_cast<int>(metrics.size())) {
+        return;
     }
-    action_csv->setEnabled(true);
-    action_html->setEnabled(true);
-    _set_results_visible(true);
+    selected = index;
+    const Metrics& record = metrics[static_cast<std::size_t>(index)];
+    table->set_selected(index);
+    chart->set_highlight(index);
+    _restyle_thumbs();
+    if (const LoadedImage* image = find_image(images, record.path)) {
+        image_view->set_image(image->preview, QSize(image->width(), image->height()), image->name);
+        image_view->set_rect(record.rect, rect_is_auto                            ? WindowMode::Auto
+                                          : per_image_rects.contains(record.path) ? WindowMode::Single
+                                                                                  : WindowMode::Shared);
+    }
+    loupe->set_content(_thumb_for(record), base_name(record.name), record.verdict);
+    image_card->set_subtitle({});
+}
+
+void MainWindow::_step_selection(int step) {
+    const int count = static_cast<int>(metrics.size());
+    _select_image(((selected + step) % count + count) % count);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && !metrics.empty()) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // The menu bar steps through its menus with the same keys.
+        if (widget != nullptr && widget->window() == this && !takes_text(widget) &&
+            qobject_cast<const QMenuBar*>(widget) == nullptr &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            switch (key->key()) {
+            case Qt::Key_Right:
+            case Qt::Key_Down:
+                _step_selection(1);
+                return true;
+            case Qt::Key_Left:
+            case Qt::Key_Up:
+                _step_selection(-1);
+                return true;
+            default:
+                break;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::_rebuild_thumbs() {
+    clear_row(thumb_row);
+    thumbs.clear();
+    thumb_strip->setVisible(metrics.size() > 1);
+    if (metrics.size() <= 1) {
+        return;
+    }
+    const QString caption = QStringLiteral("color: %1;").arg(C.TX_3);
+    thumb_row->addWidget(small_label(t("image.version"), caption, thumb_strip));
+    for (int i = 0; i < static_cast<int>(metrics.size()); ++i) {
+        const Metrics& record = metrics[static_cast<std::size_t>(i)];
+        auto* thumb = new Pressable<QLabel>([this, i] { _select_image(i); }, thumb_strip);
+        thumb->setFixedSize(38, 38);
+        thumb->setScaledContents(true);
+        thumb->setPixmap(_thumb_for(record));
+        thumb->setToolTip(
+            Qt::convertFromPlainText(record.name + "\n" + t("col.quality") + ": " + record.quality_label));
+        thumb_row->addWidget(thumb);
+        thumbs.append(thumb);
+    }
+    thumb_row->addWidget(styled_label(t("image.switch_keys"), caption + " font-size: 11px;", thumb_strip));
+    thumb_row->addStretch(1);
+    _restyle_thumbs();
+}
+
+void MainWindow::_restyle_thumbs() {
+    for (int i = 0; i < thumbs.size(); ++i) {
+        thumbs[i]->setStyleSheet(
+            i == selected ? QStringLiteral("border: 2px solid %1; border-radius: 8px;").arg(C.ACCENT_HI)
+                          : QStringLiteral("border: 1px solid %1; border-radius: 8px;").arg(C.LINE));
+    }
+}
+
+void MainWindow::_rebuild_legend() {
+    clear_row(legend_row);
+    legend_entries.clear();
+    for (int i = 0; i < static_cast<int>(metrics.size()); ++i) {
+        const Metrics& record = metrics[static_cast<std::size_t>(i)];
+        auto* entry = new Pressable<QWidget>([this, i] { _select_image(i); }, legend);
+        auto* row = new QHBoxLayout(entry);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(7);
+        auto* swatch = styled_label(
+            {}, QStringLiteral("background: %1; border-radius: 1px;").arg(chart->curve_color(i)), entry);
+        swatch->setFixedSize(14, 2);
+        auto* name = small_label({}, QStringLiteral("color: %1;").arg(C.TX_2), entry);
+        name->setTextFormat(Qt::PlainText);
+        name->setText(name->fontMetrics().elidedText(base_name(record.name), Qt::ElideMiddle, 168));
+        name->setToolTip(Qt::convertFromPlainText(record.name));
+        row->addWidget(swatch, 0, Qt::AlignVCenter);
+        row->addWidget(name);
+        legend_row->addWidget(entry);
+        legend_entries.append(entry);
+    }
+    legend_row->addStretch(1);
+}
+
+QString MainWindow::_absolute_note(const Metrics& record, bool standalone) const {
+    return absolute_note(record, standalone);
+}
+
+QPixmap MainWindow::_thumb_for(const Metrics& record) const {
+    return record.crop ? array_to_pixmap(record.crop) : QPixmap();
+}
+
+QString MainWindow::_subtitle_for(const Metrics& record) const {
+    return subtitle_for(record);
+}
+
+QList<DetailEntry> MainWindow::_extras_for(const Metrics& record) const {
+    QList<DetailEntry> entries;
+    for (const keenstack::DetailEntry& entry : extras_for(record)) {
+        entries.append({entry.title, entry.value, entry.note, entry.lamp, entry.tip});
+    }
+    return entries;
+}
+
+double MainWindow::_detail_reference() const {
+    return detail_reference(metrics);
+}
+
+std::optional<BestValues> MainWindow::_best_values() const {
+    return best_values(metrics);
+}
+
+QString MainWindow::_chart_conclusion() const {
+    return chart_conclusion(metrics);
+}
+
+void MainWindow::_update_chart_note() {
+    if (chart_switch->current() == "mtf") {
+        const QString conclusion = _chart_conclusion();
+        chart_note->setText((conclusion.isEmpty() ? QString() : conclusion + "<br><br>") +
+                            t("chart.note_mtf"));
+    } else {
+        chart_note->setText(t("chart.note_psd"));
+    }
+}
+
+void MainWindow::_update_chart_subtitle() {
+    chart_card->set_subtitle({});
+}
+
+// ------------------------------------------------------------------------ what is measured, and how
+
+void MainWindow::_on_profile_changed(const QString& key) {
+    profile_key = key;
+    if (QAction* action = _profile_actions.value(key)) {
+        action->setChecked(true);
+    }
+    if (rect_is_auto) {
+        shared_rect.reset();
+        rect_changed_ = true;
+    }
+    _start_analysis();
+}
+
+void MainWindow::_on_chart_mode(const QString& mode) {
+    if (QAction* action = _chart_actions.value(mode)) {
+        action->setChecked(true);
+    }
+    chart->set_mode(mode);
+    _update_chart_note();
+    _update_chart_subtitle();
+}
+
+void MainWindow::_on_align_toggled(bool /*state*/) {
+    _start_analysis();
+}
+
+void MainWindow::_on_rect_drawn(const Rect& rect) {
+    if (only_this->isChecked() && !metrics.empty()) {
+        per_image_rects[metrics[static_cast<std::size_t>(selected)].path] = rect;
+    } else {
+        shared_rect = rect;
+        rect_changed_ = true;
+        per_image_rects.clear();
+    }
+    rect_is_auto = false;
+    _start_analysis();
+}
+
+void MainWindow::_reset_rect() {
+    shared_rect.reset();
+    rect_changed_ = true;
+    per_image_rects.clear();
+    rect_is_auto = true;
+    _start_analysis();
+}
+
+std::optional<double> MainWindow::_read_as3(const QString& file) {
+    const std::optional<double> value = read_median_quality_from(file);
+    if (!value) {
+        _info(t("dialog.as3_novalue_title"),
+              t("dialog.as3_novalue", {{"file", escape_markup(QFileInfo(file).fileName())}}), true);
+    }
+    return value;
+}
+
+void MainWindow::_assign_dropped_as3(const QStringList& files) {
+    if (metrics.empty()) {
+        _info(t("dialog.load_image_first_title"), t("dialog.load_image_first"));
+        return;
+    }
+    const QString file = files.front();
+    const std::optional<double> value = _read_as3(file);
+    if (!value) {
+        return;
+    }
+    // Taken before the run starts: the box below stays open while it goes on.
+    const QString name = metrics[static_cast<std::size_t>(selected)].name;
+    as3_overrides[metrics[static_cast<std::size_t>(selected)].path] = file;
+    _start_analysis();
+    _info(t("dialog.as3_assigned_title"),
+          t("dialog.as3_assigned", {{"file", escape_markup(QFileInfo(file).fileName())},
+                                    {"name", escape_markup(name)},
+                                    {"value", QString::number(*value, 'g', 6)}}));
+}
+
+void MainWindow::_choose_as3(int index) {
+    if (index < 0 || index >= static_cast<int>(metrics.size())) {
+        return;
+    }
+    const Metrics& record = metrics[static_cast<std::size_t>(index)];
+    const QString path = record.path;
+    const QString folder = path.contains('/') ? QFileInfo(path).path() : QDir::homePath();
+    const QString file = dialogs_->open_file_name(this, t("dialog.as3_choose", {{"name", record.name}}),
+                                                  folder, t("dialog.as3_filter"));
+    if (file.isEmpty() || !_read_as3(file)) {
+        return;
+    }
+    as3_overrides[path] = file;
+    _start_analysis();
+}
+
+void MainWindow::_remove_image(int index) {
+    if (index < 0 || index >= static_cast<int>(metrics.size())) {
+        return;
+    }
+    const QString path = metrics[static_cast<std::size_t>(index)].path;
+    paths.removeAll(path);
+    per_image_rects.erase(path);
+    as3_overrides.erase(path);
+    selected = std::max(0, std::min(selected, static_cast<int>(paths.size()) - 1));
+    if (paths.isEmpty()) {
+        _clear_views();
+        return;
+    }
+    _start_analysis();
+}
+
+// ------------------------------------------------------------------------------------------ optics
+
+Optics MainWindow::_optics() const {
+    return usable_optics({pixel_field->value(), focal_field->value(), aperture_field->value()});
+}
+
+bool MainWindow::_optics_complete() const {
+    const Optics optics = _optics();
+    return optics.pixel_um && optics.focal_mm && optics.aperture_mm;
+}
+
+void MainWindow::_on_optics_changed() {
+    _update_sampling();
+    if (!metrics.empty()) {
+        QTimer::singleShot(400, this, &MainWindow::_recompute_optics);
+    }
+}
+
+void MainWindow::_recompute_optics() {
+    if (metrics.empty()) {
+        return;
+    }
+    const Optics optics = _optics();
+    for (Metrics& record : metrics) {
+        keenstack::detail::_apply_optics(record, optics.pixel_um, optics.focal_mm, optics.aperture_mm);
+    }
+    // The new note takes the place of the old one; the run's own warnings keep their order.
+    const QString note = assess_all(metrics);
+    const qsizetype old = quality_note_.isEmpty() ? -1 : warnings.indexOf(quality_note_);
+    if (old >= 0 && note.isEmpty()) {
+        warnings.removeAt(old);
+    } else if (old >= 0) {
+        warnings[old] = note;
+    } else if (!note.isEmpty() && !warnings.contains(note)) {
+        warnings.prepend(note);
+    }
+    quality_note_ = note;
+
+    _fill_rows();
+    table->set_selected(selected);
+    optics_hint->setVisible(!_optics_complete());
+    warning->set_messages(warnings);
+    _fill_winner();
+}
+
+void MainWindow::_mark_missing_optics() {
+    const Optics optics = _optics();
+    pixel_field->set_missing(!optics.pixel_um);
+    focal_field->set_missing(!optics.focal_mm);
+    aperture_field->set_missing(!optics.aperture_mm);
+}
+
+void MainWindow::_update_sampling() {
+    _mark_missing_optics();
+    const Optics optics = _optics();
+    if (!optics.pixel_um || !optics.focal_mm) {
+        sampling_value->setText("—");
+        sampling_value->setToolTip(t("header.sampling_empty_tip"));
+        sampling_tag->hide();
+        return;
+    }
+    const double value = sampling_arcsec(*optics.pixel_um, *optics.focal_mm);
+    const std::optional<double> dawes =
+        optics.aperture_mm ? std::optional<double>(dawes_limit(*optics.aperture_mm)) : std::nullopt;
+    const SamplingVerdict verdict = sampling_verdict(value, dawes);
+    sampling_value->setText(num(value, 2) + "″/px");
+    sampling_value->setToolTip(verdict.text);
+    const QString color = lamp_color(lamp_key(verdict.lamp));
+    sampling_tag->setText(" " + verdict.label + " ");
+    sampling_tag->setToolTip(verdict.text);
+    sampling_tag->setFixedHeight(20);
+    sampling_tag->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    sampling_tag->setAlignment(Qt::AlignCenter);
+    sampling_tag->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 10px; font-weight: 600; border: 1px solid %1; "
+                       "border-radius: 10px; padding: 0 7px;")
+            .arg(color));
+    sampling_tag->adjustSize();
+    sampling_tag->show();
 }
 
 // ----------------------------------------------------------------------------------------- exports
@@ -993,6 +1439,8 @@ void MainWindow::restore(const CarriedState& state) {
     per_image_rects = state.per_image_rects;
     as3_overrides = state.as3_overrides;
     selected = state.selected;
+    _update_chart_note();
+    _update_sampling();
     if (!state.paths.isEmpty()) {
         paths = state.paths;
         _start_analysis();

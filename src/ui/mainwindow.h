@@ -19,12 +19,15 @@
 #include <vector>
 
 #include "analysis/core/image.h"
+#include "analysis/core/measures.h"
 #include "analysis/core/metrics.h"
+#include "analysis/presentation.h"
 #include "analysis/profiles.h"
 #include "analysis/run.h"
 
 class QAction;
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QMessageBox;
 class QProgressBar;
@@ -45,6 +48,7 @@ class LoupePanel;
 class NumberField;
 class PsdChart;
 class ResultTable;
+struct DetailEntry;
 class Segmented;
 class WarningBar;
 class WinnerBox;
@@ -60,6 +64,9 @@ public:
     virtual QStringList open_file_names(QWidget* parent, const QString& caption, const QString& filter);
     /// The file the user chose to write, starting at `proposed`; empty when cancelled.
     virtual QString save_file_name(QWidget* parent, const QString& caption, const QString& proposed,
+                                   const QString& filter);
+    /// The one file the user chose, starting in `folder`; empty when cancelled.
+    virtual QString open_file_name(QWidget* parent, const QString& caption, const QString& folder,
                                    const QString& filter);
     /// Shows a prepared document window and returns when it is closed.
     virtual void document(DocumentWindow& window);
@@ -149,6 +156,9 @@ public:
     QWidget* middle = nullptr;
     Card* image_card = nullptr;
     QWidget* thumb_strip = nullptr;
+    QHBoxLayout* thumb_row = nullptr;
+    /// The strip's thumbnails, one per record while there is more than one.
+    QList<QLabel*> thumbs;
     ImageView* image_view = nullptr;
     LoupePanel* loupe = nullptr;
     QCheckBox* align_check = nullptr;
@@ -158,6 +168,9 @@ public:
     Segmented* chart_switch = nullptr;
     PsdChart* chart = nullptr;
     QWidget* legend = nullptr;
+    QHBoxLayout* legend_row = nullptr;
+    /// The legend's entries, one per record.
+    QList<QWidget*> legend_entries;
     QLabel* chart_note = nullptr;
     Card* table_card = nullptr;
     ResultTable* table = nullptr;
@@ -206,8 +219,46 @@ public:
     CarriedState _carried_state() const;
     void restore(const CarriedState& state);
     void _show_about();
+    // The results.
+    void _refresh_all();
+    /// Makes the record at `index` the selected one in every view; other indices do nothing.
+    void _select_image(int index);
+    void _rebuild_thumbs();
+    void _restyle_thumbs();
+    void _rebuild_legend();
+    QString _absolute_note(const Metrics& record, bool standalone) const;
+    /// The record's crop as a pixmap; null without a crop.
+    QPixmap _thumb_for(const Metrics& record) const;
+    QString _subtitle_for(const Metrics& record) const;
+    QList<DetailEntry> _extras_for(const Metrics& record) const;
+    double _detail_reference() const;
+    std::optional<BestValues> _best_values() const;
+    QString _chart_conclusion() const;
+    void _update_chart_note();
+    void _update_chart_subtitle();
+
+    // What the user changes about the measurement.
+    void _on_profile_changed(const QString& key);
+    void _on_chart_mode(const QString& mode);
+    void _on_align_toggled(bool state);
+    void _on_rect_drawn(const Rect& rect);
+    void _reset_rect();
+    void _assign_dropped_as3(const QStringList& files);
+    void _choose_as3(int index);
+    void _remove_image(int index);
+
+    // The optics.
+    void _on_optics_changed();
+    void _recompute_optics();
+    void _mark_missing_optics();
+    void _update_sampling();
+    bool _optics_complete() const;
+    /// The three fields' values, without any that gives no finite positive sampling or Dawes limit.
+    Optics _optics() const;
 
 protected:
+    /// Arrow keys step through the images wherever the focus is, except in a text field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -224,11 +275,19 @@ private:
     QWidget* _build_footer();
     void _load_settings();
     void _save_settings() const;
-    bool _optics_complete() const;
-    void _refresh_all();
+    /// The empty state: no image, views cleared, exports off, the large drop zone.
     void _clear_views();
     struct ExportKind;
     void _export(const ExportKind& kind, const std::function<void(const QString&)>& write);
+    /// Steps the selection by `step` images, wrapping around.
+    void _step_selection(int step);
+    /// Table rows and detail panels from `metrics`, one per row already there.
+    void _fill_rows();
+    void _fill_winner();
+    /// The footer's export buttons and the menu's export entries.
+    void _enable_exports(bool enabled);
+    /// The stacking log's "Median quality"; absent after a warning box when it has none.
+    std::optional<double> _read_as3(const QString& file);
 
     std::unique_ptr<Dialogs> dialogs_;
     std::optional<QPixmap> _background;
@@ -240,6 +299,15 @@ private:
     std::shared_ptr<std::atomic<bool>> cancel_;
     QList<QMetaObject::Connection> run_connections_;
     bool closed_ = false;
+    // A run requested while another goes on starts when that one ends, from the state then.
+    bool run_pending_ = false;
+    // Set when the user sets or clears the shared window while a run goes on, so that the run's
+    // window does not overwrite the user's.
+    bool rect_changed_ = false;
+    // The optics the running run measures with.
+    Optics run_optics_;
+    // The note of the quality judgement among `warnings`, replaced when the optics change.
+    QString quality_note_;
 };
 
 /// Builds the main window on the heap, shows it and hands it `files` 120 ms later, once it is on

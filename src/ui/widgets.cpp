@@ -137,8 +137,9 @@ void Segmented::restyle() {
     const QString idle =
         QStringLiteral("QPushButton { color: %1; background: transparent; border: none; border-radius: 7px; "
                        "padding: %2; font-size: 13px; }"
-                       "QPushButton:hover { color: %3; background: rgba(143,192,255,18); }")
-            .arg(C.TX_2, padding_, C.TX);
+                       "QPushButton:hover { color: %3; background: rgba(143,192,255,18); }"
+                       "QPushButton:disabled { color: %4; background: transparent; }")
+            .arg(C.TX_2, padding_, C.TX, C.TX_3);
     for (auto it = buttons_.cbegin(); it != buttons_.cend(); ++it) {
         it.value()->setStyleSheet(it.key() == current_ ? active : idle);
     }

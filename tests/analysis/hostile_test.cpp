@@ -590,5 +590,19 @@ TEST(HostileOptics, UnusableOptics_NamesTheValueThatGivesNoFinitePositiveResult)
     }
 }
 
+TEST(HostileOptics, UsableOptics_LeavesOutEveryValueThatGivesNoFinitePositiveResult) {
+    const struct {
+        Optics given, usable;
+    } cases[] = {
+        {{2.9, 2000.0, 203.2}, {2.9, 2000.0, 203.2}},
+        {{1e308, 1e-300, 1e-307}, {std::nullopt, 1e-300, std::nullopt}},
+        {{2.9, 1e-307, 100.0}, {2.9, std::nullopt, 100.0}},
+        {{1e308, std::nullopt, std::nullopt}, {1e308, std::nullopt, std::nullopt}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(usable_optics(c.given) == c.usable) << c.given.pixel_um.value_or(0);
+    }
+}
+
 } // namespace
 } // namespace keenstack

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "analysis/presentation.h"
 
+#include <initializer_list>
 #include <optional>
 #include <ostream>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -206,6 +208,113 @@ TEST_F(Presentation, DetailReferenceAndBestValues) {
     std::vector<Metrics> bare(1);
     bare[0].mtf50 = 0.3;
     EXPECT_EQ(best_values(bare), (BestValues{0.3, 0.0, 0.0}));
+}
+
+TEST_F(Presentation, AbsoluteNote_GradesTheShareOfTheLimitAt85And65) {
+    set_language("en");
+    struct Case {
+        double percent;
+        const char* percent_text;
+        const char* grade;
+    };
+    // The percentage is rounded with ties to even; the grade compares the unrounded share.
+    const Case cases[] = {
+        {85.0, "85", "winner.grade_high"}, {84.9, "85", "winner.grade_mid"},
+        {65.0, "65", "winner.grade_mid"},  {64.5, "64", "winner.grade_low"},
+        {12.5, "12", "winner.grade_low"},  {100.0, "100", "winner.grade_high"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        Metrics m;
+        m.effective_arcsec = 0.4251;
+        m.optimum_percent = c.percent;
+        const QString expected =
+            QStringLiteral("Resolves 0.43″, which is %1 % of your aperture's theoretical "
+                           "limit — %2.")
+                .arg(c.percent_text, t(c.grade));
+        EXPECT_EQ(absolute_note(m, true), expected);
+        EXPECT_EQ(absolute_note(m, false), expected);
+    }
+}
+
+TEST_F(Presentation, AbsoluteNote_WithoutAJudgementOnlyTheStandaloneFormSaysWhy) {
+    Metrics missing;
+    missing.effective_arcsec = 0.8; // no aperture: no percentage
+    Metrics zero;
+    zero.effective_arcsec = 0.0;
+    zero.optimum_percent = 90.0;
+    Metrics planet;
+    planet.sharpness_is_relative = true;
+    planet.sharpness_db = -1.0;
+    planet.effective_arcsec = 0.5;
+    planet.optimum_percent = 90.0;
+    for (const Metrics* m : {&missing, &zero}) {
+        EXPECT_EQ(absolute_note(*m, true), t("winner.optics_missing"));
+        EXPECT_EQ(absolute_note(*m, false), QString());
+    }
+    EXPECT_EQ(absolute_note(planet, true), t("winner.relative_only"));
+    EXPECT_EQ(absolute_note(planet, false), QString());
+}
+
+// Two or three images by name, MTF50 and noise floor.
+std::vector<Metrics> chart_run(std::initializer_list<std::tuple<const char*, double, double>> images) {
+    std::vector<Metrics> run;
+    for (const auto& [name, mtf50, noise] : images) {
+        Metrics m;
+        m.name = QString::fromUtf8(name);
+        m.mtf50 = mtf50;
+        m.noise_floor = noise;
+        run.push_back(m);
+    }
+    return run;
+}
+
+TEST_F(Presentation, ChartConclusion_SpreadDecidesTheSentence) {
+    set_language("en");
+    struct Case {
+        const char* what;
+        std::vector<Metrics> run;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"3 % apart, equal noise", chart_run({{"a.tif", 0.097, 0.010}, {"b.tif", 0.100, 0.012}}),
+         t("chart.same")},
+        {"3 % apart, one noise floor above 1.3 times the other",
+         chart_run({{"a.tif", 0.100, 0.0131}, {"b.v2.tif", 0.097, 0.010}}),
+         t("chart.same_noise", {{"name", "b.v2"}})},
+        {"exactly 1.3 times is not yet apart", chart_run({{"a.tif", 0.100, 0.013}, {"b.tif", 0.097, 0.010}}),
+         t("chart.same")},
+        {"10 % apart", chart_run({{"a.tif", 0.090, 0.01}, {"best.tif", 0.100, 0.01}}),
+         t("chart.slight", {{"name", "best"}, {"percent", "10"}})},
+        {"20 % apart, worst in the middle",
+         chart_run({{"top.tif", 0.25, 0.01}, {"low.tif", 0.20, 0.01}, {"mid.tif", 0.22, 0.01}}),
+         t("chart.clear", {{"name", "top"}, {"percent", "20"}})},
+        {"12.5 % rounds to the even 12", chart_run({{"a.tif", 0.5, 0.01}, {"b.tif", 0.4375, 0.01}}),
+         t("chart.slight", {{"name", "a"}, {"percent", "12"}})},
+        {"a name holding markup stays text", chart_run({{"<b>x.tif", 0.2, 0.01}, {"y.tif", 0.1, 0.01}}),
+         t("chart.clear", {{"name", "&lt;b&gt;x"}, {"percent", "50"}})},
+        {"one image", chart_run({{"a.tif", 0.2, 0.01}}), QString()},
+        {"nothing sharp", chart_run({{"a.tif", 0.0, 0.01}, {"b.tif", 0.0, 0.02}}), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(chart_conclusion(c.run), c.expected);
+    }
+}
+
+TEST_F(Presentation, ChartConclusion_RelativeRunComparesPowerRatios) {
+    set_language("en");
+    // -1 dB against 0 dB: a power ratio of 0.794, a spread of 21 %.
+    std::vector<Metrics> run = chart_run({{"a.tif", 0.0, 0.01}, {"b.tif", 0.0, 0.01}});
+    for (Metrics& m : run) {
+        m.sharpness_is_relative = true;
+    }
+    run[0].sharpness_db = -1.0;
+    run[1].sharpness_db = 0.0;
+    EXPECT_EQ(chart_conclusion(run), t("chart.clear", {{"name", "b"}, {"percent", "21"}}));
+    // A record without a value makes the run count as absolute again: MTF50 of 0 says nothing.
+    run[1].sharpness_db.reset();
+    EXPECT_EQ(chart_conclusion(run), QString());
 }
 
 } // namespace

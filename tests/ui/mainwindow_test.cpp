@@ -4,11 +4,13 @@
 #include "analysis/core/filters.h"
 #include "analysis/presentation.h"
 #include "base/identity.h"
+#include "base/palette.h"
 #include "export/csv.h"
 #include "export/report.h"
 #include "i18n/i18n.h"
 #include "ui/chart.h"
 #include "ui/document.h"
+#include "ui/imageview.h"
 #include "ui/table.h"
 #include "ui/widgets.h"
 
@@ -21,6 +23,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -29,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,6 +74,12 @@ struct Shown {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 
+struct FileRequest {
+    QString caption;
+    QString folder;
+    QString filter;
+};
+
 struct DialogLog {
     std::vector<Shown> messages;
     std::vector<Document> documents;
@@ -77,6 +87,8 @@ struct DialogLog {
     QStringList next_choice;
     QString next_save; ///< the save dialog's answer; empty is a cancel
     QStringList save_proposals;
+    QString next_file;
+    std::vector<FileRequest> file_requests;
 };
 
 class FakeDialogs : public Dialogs {
@@ -91,6 +103,11 @@ public:
     QString save_file_name(QWidget*, const QString&, const QString& proposed, const QString&) override {
         log_->save_proposals.append(proposed);
         return log_->next_save;
+    }
+    QString open_file_name(QWidget*, const QString& caption, const QString& folder,
+                           const QString& filter) override {
+        log_->file_requests.push_back({caption, folder, filter});
+        return log_->next_file;
     }
     void document(DocumentWindow& window) override { log_->documents.push_back(window.current()); }
     void open_url(const QUrl& url) override { log_->urls.push_back(url); }
@@ -291,11 +308,15 @@ TEST_F(MainWindowTest, DropWithoutUsableFilesExplainsWhatIsAccepted) {
     struct Case {
         const char* what;
         QStringList files;
-        bool message;
+        const char* title;
+        const char* text;
     };
     const Case cases[] = {
-        {"a picture of another kind", {"c.png"}, true},
-        {"a stacking log alone", {"run.as3"}, false},
+        {"a picture of another kind", {"c.png"}, "dialog.no_tiff_title", "dialog.no_tiff"},
+        {"a stacking log before any image",
+         {"run.as3"},
+         "dialog.load_image_first_title",
+         "dialog.load_image_first"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -308,11 +329,9 @@ TEST_F(MainWindowTest, DropWithoutUsableFilesExplainsWhatIsAccepted) {
         drop(window, urls_of(paths));
         EXPECT_TRUE(window.paths.isEmpty());
         EXPECT_FALSE(window.running());
-        ASSERT_EQ(log->messages.size(), c.message ? 1U : 0U);
-        if (c.message) {
-            EXPECT_EQ(log->messages[0].title, t("dialog.no_tiff_title"));
-            EXPECT_EQ(log->messages[0].informative, t("dialog.no_tiff"));
-        }
+        ASSERT_EQ(log->messages.size(), 1U);
+        EXPECT_EQ(log->messages[0].title, t(c.title));
+        EXPECT_EQ(log->messages[0].informative, t(c.text));
     }
 }
 
@@ -433,6 +452,439 @@ TEST_F(MainWindowTest, ClosingDuringARunSendsNothingAfterwards) {
     QApplication::processEvents();
 }
 
+// A finished run of `names` (generated versions of one scene) in `window`.
+void run_versions(MainWindow& window, const QDir& folder, const QStringList& names, int edge = 256) {
+    write_versions(folder, names, edge);
+    QStringList files;
+    for (const QString& name : names) {
+        files.append(folder.filePath(name));
+    }
+    window.load_paths(files);
+    ASSERT_TRUE(wait_for_run(window));
+    ASSERT_EQ(window.metrics.size(), static_cast<std::size_t>(names.size()));
+}
+
+// Where the selected image shows: table, chart, image view, loupe and thumbnails agree.
+void expect_selected(const MainWindow& window, int index) {
+    const Metrics& record = window.metrics[static_cast<std::size_t>(index)];
+    EXPECT_EQ(window.selected, index);
+    EXPECT_TRUE(window.table->row(index)->is_selected());
+    EXPECT_EQ(window.chart->highlighted_index(), index);
+    EXPECT_EQ(window.image_view->image_name(), record.name);
+    EXPECT_EQ(window.loupe->name_label()->text(), QFileInfo(record.name).completeBaseName());
+    for (int i = 0; i < window.thumbs.size(); ++i) {
+        EXPECT_EQ(window.thumbs[i]->styleSheet().contains(C.ACCENT_HI), i == index) << i;
+    }
+}
+
+TEST_F(MainWindowTest, SelectingByRowCurveLegendThumbnailAndArrowKeys) {
+    MainWindow window;
+    window.show();
+    answer_for(window);
+    // The sharpest version's name holds markup: the legend, loupe and chart note show it as it is.
+    run_versions(window, folder.path(), {"<b>a.tif", "b.tif", "c.tif"});
+    for (QAbstractAnimation* animation : window.findChildren<QAbstractAnimation*>()) {
+        keenstack::testing::finish_animation(*animation);
+    }
+    ASSERT_EQ(window.thumbs.size(), 3);
+    ASSERT_EQ(window.legend_entries.size(), 3);
+    EXPECT_TRUE(window.thumb_strip->isVisible());
+    expect_selected(window, 0);
+    QStringList legend_texts;
+    for (const QLabel* label : window.legend_entries[0]->findChildren<QLabel*>()) {
+        legend_texts.append(label->text());
+    }
+    EXPECT_TRUE(legend_texts.contains("<b>a")) << legend_texts.join('|').toStdString();
+    EXPECT_EQ(window.loupe->name_label()->text(), "<b>a");
+    EXPECT_TRUE(window._chart_conclusion().startsWith("<b>&lt;b&gt;a</b>"));
+    EXPECT_TRUE(window.chart_note->text().startsWith(window._chart_conclusion() + "<br><br>"));
+
+    QTest::mouseClick(window.table->row(1), Qt::LeftButton);
+    expect_selected(window, 1);
+    QTest::mouseClick(window.thumbs[2], Qt::LeftButton);
+    expect_selected(window, 2);
+    QTest::mouseClick(window.legend_entries[0], Qt::LeftButton);
+    expect_selected(window, 0);
+
+    // A point on the curve of c.tif where no other curve lies within reach.
+    std::optional<QPoint> on_curve;
+    for (int i = PsdChart::FIRST_BIN_MTF; i < GRID_POINTS && !on_curve; ++i) {
+        const QPoint point(qRound(window.chart->x_at(i)),
+                           qRound(window.chart->y_at(window.chart->curves()[2].mtf[i])));
+        if (window.chart->curve_at(point) == 2) {
+            on_curve = point;
+        }
+    }
+    ASSERT_TRUE(on_curve.has_value());
+    QTest::mouseClick(window.chart, Qt::LeftButton, Qt::NoModifier, *on_curve);
+    expect_selected(window, 2);
+
+    // After a click on a row the focus may sit anywhere in the content; the keys still step.
+    QTest::mouseClick(window.table->row(0), Qt::LeftButton);
+    auto* scroll = window.findChild<QScrollArea*>();
+    scroll->setFocus();
+    struct Step {
+        Qt::Key key;
+        int selected;
+    };
+    for (const Step& step : {Step{Qt::Key_Left, 2}, Step{Qt::Key_Right, 0}, Step{Qt::Key_Down, 1},
+                             Step{Qt::Key_Up, 0}, Step{Qt::Key_Up, 2}}) {
+        QTest::keyClick(scroll, step.key);
+        expect_selected(window, step.selected);
+    }
+    // A text field keeps its keys for the cursor.
+    QLineEdit* edit = window.pixel_field->edit();
+    edit->setText("2,9");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Left);
+    EXPECT_EQ(window.selected, 2);
+    EXPECT_EQ(edit->cursorPosition(), 2);
+}
+
+TEST_F(MainWindowTest, ADrawnWindowIsMeasuredAndResetReturnsToTheAutomaticOne) {
+    MainWindow window;
+    const auto log = answer_for(window);
+    run_versions(window, folder.path(), {"a.tif", "b.tif"});
+    const Rect automatic = *window.shared_rect;
+    EXPECT_TRUE(window.rect_is_auto);
+
+    const Rect shared{40, 48, 128};
+    emit window.image_view->rect_drawn(shared);
+    EXPECT_TRUE(window.running());
+    ASSERT_TRUE(wait_for_run(window));
+    EXPECT_EQ(window.shared_rect, shared);
+    EXPECT_FALSE(window.rect_is_auto);
+    EXPECT_EQ(window.metrics[0].rect, shared);
+
+    // With "this image only" the window belongs to the selected image; the other keeps the shared one.
+    window.only_this->setChecked(true);
+    window._select_image(1);
+    const Rect own{100, 96, 96};
+    emit window.image_view->rect_drawn(own);
+    ASSERT_TRUE(wait_for_run(window));
+    EXPECT_EQ(window.per_image_rects, (std::map<QString, Rect>{{folder.filePath("b.tif"), own}}));
+    EXPECT_EQ(window.metrics[1].rect, own);
+    EXPECT_EQ(window.metrics[0].rect, shared);
+    EXPECT_EQ(window.shared_rect, shared);
+
+    // A shared window drawn afterwards leaves only itself.
+    window.only_this->setChecked(false);
+    const Rect later{64, 64, 112};
+    emit window.image_view->rect_drawn(later);
+    ASSERT_TRUE(wait_for_run(window));
+    EXPECT_TRUE(window.per_image_rects.empty());
+    EXPECT_EQ(window.metrics[1].rect, later);
+
+    for (const bool by_menu : {false, true}) {
+        SCOPED_TRACE(by_menu ? "menu" : "button");
+        emit window.image_view->rect_drawn(later);
+        ASSERT_TRUE(wait_for_run(window));
+        if (by_menu) {
+            menu_action(window, t("menu.reset_area"))->trigger();
+        } else {
+            QTest::mouseClick(window.reset_button, Qt::LeftButton);
+        }
+        EXPECT_TRUE(window.rect_is_auto);
+        EXPECT_FALSE(window.shared_rect.has_value());
+        ASSERT_TRUE(wait_for_run(window));
+        EXPECT_EQ(window.shared_rect, automatic);
+        EXPECT_EQ(window.metrics[0].rect, automatic);
+    }
+    EXPECT_TRUE(log->messages.empty());
+}
+
+TEST_F(MainWindowTest, ProfileSwitchClearsOnlyAnAutomaticWindow) {
+    MainWindow window;
+    answer_for(window);
+    run_versions(window, folder.path(), {"a.tif"});
+    window.profile_switch->set_current("moon");
+    EXPECT_EQ(window.profile_key, "moon");
+    EXPECT_TRUE(window._profile_actions.value("moon")->isChecked());
+    EXPECT_FALSE(window.shared_rect.has_value());
+    ASSERT_TRUE(wait_for_run(window));
+    EXPECT_TRUE(window.shared_rect.has_value());
+
+    const Rect drawn{32, 32, 96};
+    emit window.image_view->rect_drawn(drawn);
+    ASSERT_TRUE(wait_for_run(window));
+    window.profile_switch->set_current("sun");
+    EXPECT_EQ(window.shared_rect, drawn);
+    ASSERT_TRUE(wait_for_run(window));
+    EXPECT_EQ(window.metrics[0].rect, drawn);
+}
+
+TEST_F(MainWindowTest, RemovingTheLastImageReturnsToTheEmptyStateAndKeepsTheWindow) {
+    MainWindow window;
+    window.show();
+    answer_for(window);
+    run_versions(window, folder.path(), {"a.tif", "b.tif"});
+    const Rect drawn{24, 40, 100};
+    emit window.image_view->rect_drawn(drawn);
+    ASSERT_TRUE(wait_for_run(window));
+    window.as3_overrides[folder.filePath("b.tif")] = folder.filePath("none.as3");
+    window._select_image(1);
+
+    QTest::mouseClick(window.table->row(1)->remove_button(), Qt::LeftButton);
+    EXPECT_EQ(window.selected, 0);
+    EXPECT_TRUE(window.as3_overrides.empty());
+    ASSERT_TRUE(wait_for_run(window));
+    ASSERT_EQ(window.metrics.size(), 1U);
+    EXPECT_FALSE(window.thumb_strip->isVisible());
+
+    // One image: nothing to compare, and the winner box asks for the optics.
+    EXPECT_EQ(window.winner_box->reason_label()->text(), t("winner.optics_missing"));
+
+    QTest::mouseClick(window.table->row(0)->remove_button(), Qt::LeftButton);
+    EXPECT_FALSE(window.running());
+    EXPECT_TRUE(window.paths.isEmpty());
+    EXPECT_TRUE(window.metrics.empty());
+    EXPECT_TRUE(window.images.empty());
+    EXPECT_TRUE(window.warnings.isEmpty());
+    EXPECT_TRUE(window.dropzone->is_empty());
+    EXPECT_FALSE(window.middle->isVisible());
+    EXPECT_FALSE(window.winner_box->isVisible());
+    EXPECT_FALSE(window.csv_button->isEnabled());
+    EXPECT_FALSE(window.action_html->isEnabled());
+    EXPECT_EQ(window.shared_rect, drawn);
+    EXPECT_FALSE(window.rect_is_auto);
+
+    // The next set is measured at the kept window.
+    window.load_paths({folder.filePath("a.tif")});
+    ASSERT_TRUE(wait_for_run(window));
+    EXPECT_EQ(window.metrics[0].rect, drawn);
+}
+
+TEST_F(MainWindowTest, OpticsRecomputeThePanelsWithoutARun) {
+    struct Case {
+        const char* language;
+        const char* sampling;
+        const char* resolution;
+    };
+    for (const Case& c :
+         {Case{"de", "0,43″/px", "Effektive Auflösung"}, Case{"en", "0.43″/px", "Effective resolution"}}) {
+        SCOPED_TRACE(c.language);
+        const LanguageScope scope(c.language);
+        MainWindow window;
+        window.show();
+        answer_for(window);
+        run_versions(window, folder.path(), {"a.tif", "b.tif"});
+        const auto resolution_shown = [&window, &c] {
+            for (const QLabel* label : window.table->panel(0)->findChildren<QLabel*>()) {
+                // The panel writes its titles in capitals.
+                if (label->isVisibleTo(window.table->panel(0)) &&
+                    label->text() == QString::fromUtf8(c.resolution).toUpper()) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_TRUE(window.optics_hint->isVisible());
+        EXPECT_FALSE(resolution_shown());
+        // Every change schedules its own recomputation 400 ms later; the panels' new cells show and
+        // the old ones go once control returns to the event loop.
+        const auto after_recomputations = [] {
+            wait_until([] { return false; }, 600);
+            QApplication::processEvents();
+            keenstack::testing::delete_later_now();
+        };
+
+        window.pixel_field->edit()->setText("2,9");
+        window.focal_field->edit()->setText("1400");
+        EXPECT_EQ(window.sampling_value->text(), QString::fromUtf8(c.sampling));
+        EXPECT_TRUE(window.sampling_tag->isVisible());
+        EXPECT_FALSE(window.running());
+        after_recomputations();
+        ASSERT_TRUE(window.metrics[0].effective_arcsec.has_value());
+        EXPECT_TRUE(resolution_shown());
+        EXPECT_FALSE(window.metrics[0].optimum_percent.has_value());
+
+        window.aperture_field->edit()->setText("100");
+        after_recomputations();
+        ASSERT_TRUE(window.metrics[0].optimum_percent.has_value());
+        EXPECT_FALSE(window.optics_hint->isVisible());
+        EXPECT_FALSE(window.running());
+        const Metrics& winner = window.metrics[window.metrics[0].is_winner ? 0 : 1];
+        EXPECT_TRUE(window.winner_box->reason_label()->text().endsWith(absolute_note(winner, false)));
+
+        // Clearing the focal length hides the tag, frames the field and, later, drops the resolution.
+        window.focal_field->edit()->clear();
+        EXPECT_EQ(window.sampling_value->text(), "—");
+        EXPECT_FALSE(window.sampling_tag->isVisible());
+        EXPECT_FALSE(window.focal_field->edit()->styleSheet().isEmpty());
+        EXPECT_TRUE(window.pixel_field->edit()->styleSheet().isEmpty());
+        after_recomputations();
+        EXPECT_FALSE(window.metrics[0].effective_arcsec.has_value());
+        EXPECT_FALSE(resolution_shown());
+        EXPECT_TRUE(window.optics_hint->isVisible());
+        EXPECT_FALSE(window.running());
+    }
+}
+
+TEST_F(MainWindowTest, OpticsThatGiveNoFiniteSamplingCountAsMissing) {
+    MainWindow window;
+    answer_for(window);
+    window.focal_field->edit()->setText("1400");
+    window.aperture_field->edit()->setText("100");
+    window.pixel_field->edit()->setText("1e308");
+    EXPECT_EQ(window.sampling_value->text(), "—");
+    EXPECT_FALSE(window.pixel_field->edit()->styleSheet().isEmpty());
+    EXPECT_TRUE(window.aperture_field->edit()->styleSheet().isEmpty());
+    EXPECT_FALSE(window._optics_complete());
+    // A run is not handed the value either: the records stay without a sampling.
+    run_versions(window, folder.path(), {"a.tif"});
+    EXPECT_FALSE(window.metrics[0].sampling_arcsec.has_value());
+    EXPECT_TRUE(window.metrics[0].dawes_arcsec.has_value() == false);
+}
+
+TEST_F(MainWindowTest, AQualityNoteChangedByTheOpticsReplacesTheOldOne) {
+    MainWindow window;
+    answer_for(window);
+    run_versions(window, folder.path(), {"a.tif", "b.tif"});
+    // The run's own warnings behind a note of the evaluation.
+    auto outcome = std::make_shared<RunOutcome>();
+    outcome->status = RunOutcome::Status::Finished;
+    outcome->images = window.images;
+    outcome->result.metrics = window.metrics;
+    outcome->result.shared_rect = *window.shared_rect;
+    outcome->warnings = {"old note", "size warning", "skipped"};
+    outcome->quality_note = "old note";
+    window._on_finished(outcome);
+    ASSERT_EQ(window.warning->text().count("old note"), 1);
+
+    // An aperture far beyond what the images reach makes every one of them weak.
+    window.pixel_field->edit()->setText("2.9");
+    window.focal_field->edit()->setText("1400");
+    window.aperture_field->edit()->setText("100000");
+    ASSERT_TRUE(wait_until([&window] { return window.metrics[1].optimum_percent.has_value(); }));
+    EXPECT_EQ(window.warnings, QStringList({t("quality.all_weak"), "size warning", "skipped"}));
+    EXPECT_FALSE(window.warning->text().contains("old note"));
+    EXPECT_EQ(window.metrics[0].quality_lamp, keenstack::Lamp::Bad);
+}
+
+TEST_F(MainWindowTest, PlanetRunShowsThePowerSpectrumOnly) {
+    QSettings(APP_BRAND, APP_NAME).setValue("profile", "planet");
+    MainWindow window;
+    answer_for(window);
+    run_versions(window, folder.path(), {"a.tif", "b.tif"});
+    ASSERT_TRUE(window.metrics[0].sharpness_is_relative);
+    EXPECT_EQ(window.chart_switch->current(), "psd");
+    EXPECT_EQ(window.chart->mode(), "psd");
+    EXPECT_TRUE(window._chart_actions.value("psd")->isChecked());
+    EXPECT_FALSE(window.chart_switch->button("mtf")->isEnabled());
+    EXPECT_EQ(window.chart_switch->button("mtf")->toolTip(), t("chart.relative_note"));
+    EXPECT_EQ(window.chart_note->text(), t("chart.note_psd"));
+    // In the winner state there is no absolute sentence for a planet.
+    EXPECT_FALSE(window.winner_box->reason_label()->text().contains(t("winner.relative_only")));
+
+    // Back to the sun: the button works again, the chart stays where the user can see it.
+    window.profile_switch->set_current("sun");
+    ASSERT_TRUE(wait_for_run(window));
+    EXPECT_TRUE(window.chart_switch->button("mtf")->isEnabled());
+    EXPECT_TRUE(window.chart_switch->button("mtf")->toolTip().isEmpty());
+    window.chart_switch->set_current("mtf");
+    EXPECT_TRUE(window.chart_note->text().endsWith(t("chart.note_mtf")));
+    EXPECT_TRUE(window.chart_note->text().startsWith(window._chart_conclusion()));
+}
+
+TEST_F(MainWindowTest, ARequestDuringARunIsNotLost) {
+    write_versions(folder.path(), {"a.tif", "b.tif", "c.tif", "d.tif"}, 384);
+    MainWindow window;
+    const auto log = answer_for(window);
+
+    // Added while a run goes on: measured by a follow-up run.
+    window.load_paths({folder.filePath("a.tif"), folder.filePath("b.tif")});
+    ASSERT_TRUE(window.running());
+    window.load_paths({folder.filePath("c.tif")});
+    EXPECT_EQ(window.paths.size(), 3);
+    ASSERT_TRUE(wait_for_run(window));
+    EXPECT_EQ(window.paths.size(), 3);
+    ASSERT_EQ(window.metrics.size(), 3U);
+    EXPECT_EQ(window.metrics[2].name, "c.tif");
+
+    // Removed, and a window drawn, while a run goes on: they stay so.
+    window.load_paths({folder.filePath("d.tif")});
+    ASSERT_TRUE(window.running());
+    window._remove_image(1);
+    const Rect drawn{48, 48, 120};
+    emit window.image_view->rect_drawn(drawn);
+    ASSERT_TRUE(wait_for_run(window));
+    const QStringList expected{folder.filePath("a.tif"), folder.filePath("c.tif"), folder.filePath("d.tif")};
+    EXPECT_EQ(window.paths, expected);
+    ASSERT_EQ(window.metrics.size(), 3U);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(window.metrics[i].path, expected[static_cast<qsizetype>(i)]);
+    }
+    EXPECT_EQ(window.shared_rect, drawn);
+    EXPECT_EQ(window.metrics[0].rect, drawn);
+
+    // Everything taken out while a run goes on: its results never show.
+    window.align_check->setChecked(false);
+    ASSERT_TRUE(window.running());
+    window._remove_all();
+    ASSERT_TRUE(wait_for_run(window));
+    EXPECT_TRUE(window.metrics.empty());
+    EXPECT_TRUE(window.dropzone->is_empty());
+    EXPECT_TRUE(log->messages.empty());
+
+    // A window closed with a request waiting starts nothing more.
+    window.load_paths({folder.filePath("a.tif")});
+    window.load_paths({folder.filePath("b.tif")});
+    ASSERT_TRUE(window.running());
+    window.close();
+    wait_for_runs();
+    QApplication::processEvents();
+    EXPECT_FALSE(window.running());
+    EXPECT_TRUE(window.metrics.empty());
+}
+
+TEST_F(MainWindowTest, StackingLogsKeepTheirNamesAsText) {
+    MainWindow window;
+    const auto log = answer_for(window);
+    run_versions(window, folder.path(), {"a.tif", "b.tif"});
+    write_text(folder.filePath("<b>x.as3"), "Median quality: 0.1234567\n");
+    write_text(folder.filePath("<i>empty.as3"), "nothing here\n");
+    window._select_image(1);
+
+    drop(window, urls_of({folder.filePath("<i>empty.as3")}));
+    ASSERT_EQ(log->messages.size(), 1U);
+    EXPECT_EQ(log->messages[0].title, t("dialog.as3_novalue_title"));
+    EXPECT_EQ(log->messages[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(log->messages[0].informative, t("dialog.as3_novalue", {{"file", "&lt;i&gt;empty.as3"}}));
+    EXPECT_FALSE(window.running());
+
+    drop(window, urls_of({folder.filePath("<b>x.as3")}));
+    EXPECT_TRUE(window.running());
+    ASSERT_EQ(log->messages.size(), 2U);
+    EXPECT_EQ(
+        log->messages[1].informative,
+        t("dialog.as3_assigned", {{"file", "&lt;b&gt;x.as3"}, {"name", "b.tif"}, {"value", "0.123457"}}));
+    ASSERT_TRUE(wait_for_run(window));
+    EXPECT_EQ(window.metrics[1].as3_quality, 0.1234567);
+    EXPECT_TRUE(window.metrics[1].as3_manual);
+    EXPECT_FALSE(window.metrics[0].as3_manual);
+
+    // Chosen in the dialog for the first row: it opens in the image's folder.
+    log->next_file = folder.filePath("<b>x.as3");
+    emit window.table->as3_requested(0);
+    ASSERT_EQ(log->file_requests.size(), 1U);
+    EXPECT_EQ(log->file_requests[0].caption, t("dialog.as3_choose", {{"name", "a.tif"}}));
+    EXPECT_EQ(log->file_requests[0].folder, folder.path());
+    EXPECT_EQ(log->file_requests[0].filter, t("dialog.as3_filter"));
+    ASSERT_TRUE(wait_for_run(window));
+    EXPECT_TRUE(window.metrics[0].as3_manual);
+    EXPECT_EQ(log->messages.size(), 2U);
+}
+
+// Lets new rows and texts take their places and every animation reach its end.
+void settle(MainWindow& window) {
+    keenstack::testing::delete_later_now();
+    wait_until([] { return false; }, 300);
+    for (QAbstractAnimation* animation : window.findChildren<QAbstractAnimation*>()) {
+        keenstack::testing::finish_animation(*animation);
+    }
+    QApplication::processEvents();
+}
+
 TEST_F(MainWindowTest, Screenshots) {
     write_versions(folder.path(), {"Jupiter_f1.tif", "Jupiter_f2.tif", "Jupiter_f3.tif"}, 512);
     const keenstack::testing::StyledApp styled;
@@ -446,17 +898,26 @@ TEST_F(MainWindowTest, Screenshots) {
         window.resize(1460, 940);
         window.show();
         answer_for(window);
+        window.pixel_field->edit()->setText(language() == "de" ? "2,9" : "2.9");
+        window.focal_field->edit()->setText("1400");
         window.load_paths({folder.filePath("Jupiter_f1.tif"), folder.filePath("Jupiter_f2.tif"),
                            folder.filePath("Jupiter_f3.tif")});
         ASSERT_TRUE(wait_for_run(window));
         ASSERT_EQ(window.metrics.size(), 3U);
-        // Let the new rows and texts take their places before the picture.
-        keenstack::testing::delete_later_now();
-        wait_until([] { return false; }, 300);
-        for (QAbstractAnimation* animation : window.findChildren<QAbstractAnimation*>()) {
-            keenstack::testing::finish_animation(*animation);
-        }
+        emit window.image_view->rect_drawn(Rect{120, 150, 200});
+        ASSERT_TRUE(wait_for_run(window));
+        QTest::mouseClick(window.table->row(1), Qt::LeftButton);
+        settle(window);
         save_screenshot(window, QStringLiteral("mainwindow_results_%1").arg(code));
+        window.findChild<QScrollArea*>()->ensureWidgetVisible(window.table->panel(1), 0, 0);
+        settle(window);
+        save_screenshot(window, QStringLiteral("mainwindow_results_panel_%1").arg(code));
+
+        window.profile_switch->set_current("planet");
+        ASSERT_TRUE(wait_for_run(window));
+        window.findChild<QScrollArea*>()->ensureVisible(0, 0);
+        settle(window);
+        save_screenshot(window, QStringLiteral("mainwindow_planet_%1").arg(code));
     }
 }
 

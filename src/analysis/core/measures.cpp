@@ -108,6 +108,17 @@ std::optional<OpticsValue> unusable_optics(std::optional<double> pixel_um, std::
     return std::nullopt;
 }
 
+Optics usable_optics(Optics optics) {
+    while (const std::optional<OpticsValue> unusable =
+               unusable_optics(optics.pixel_um, optics.focal_mm, optics.aperture_mm)) {
+        (*unusable == OpticsValue::pixel   ? optics.pixel_um
+         : *unusable == OpticsValue::focal ? optics.focal_mm
+                                           : optics.aperture_mm)
+            .reset();
+    }
+    return optics;
+}
+
 SamplingVerdict sampling_verdict(double arcsec_per_pixel, std::optional<double> dawes_arcsec) {
     const double s = arcsec_per_pixel;
     if (!(s > 0.0)) {

@@ -32,6 +32,18 @@ enum class OpticsValue { pixel, focal, aperture };
 /// focal length.
 std::optional<OpticsValue> unusable_optics(std::optional<double> pixel_um, std::optional<double> focal_mm,
                                            std::optional<double> aperture_mm);
+
+/// The three optics values as a user gives them: pixel size µm, focal length mm, aperture mm.
+struct Optics {
+    std::optional<double> pixel_um;
+    std::optional<double> focal_mm;
+    std::optional<double> aperture_mm;
+    bool operator==(const Optics&) const = default;
+};
+
+/// `optics` without every value that unusable_optics names, so that what is left gives a finite
+/// positive sampling and Dawes limit wherever it gives one at all.
+Optics usable_optics(Optics optics);
 SamplingVerdict sampling_verdict(double arcsec_per_pixel, std::optional<double> dawes_arcsec = std::nullopt);
 
 namespace detail {
