@@ -6,7 +6,7 @@
 // results over and filling its views) under 150 ms. Also shown: the longest gap in the second after
 // `finished` (the views painting their new contents), the same timer's longest gap in a second without
 // a run (the machine's own share), the slowest delivery of `progress` and the conversion of one
-// preview to a pixmap.
+// preview to an image and to a pixmap.
 //     bench_responsiveness [ROUNDS]
 #include <QApplication>
 #include <QDir>
@@ -23,10 +23,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/core/memory.h"
+#include "analysis/core/plane.h"
 #include "first_touch.h"
 #include "stack_files.h"
 #include "ui/imageview.h"
@@ -97,6 +100,7 @@ struct Round {
     double finished_ms = 0.0;   ///< the delivery of `finished`
     double settle_gap_ms = 0.0; ///< longest gap in the second after that delivery
     double progress_ms = 0.0;   ///< slowest delivery of `progress`
+    double image_ms = 0.0;      ///< array_to_image of one preview
     double pixmap_ms = 0.0;     ///< array_to_pixmap of one preview
 };
 
@@ -112,6 +116,21 @@ double longest_gap(const std::vector<double>& firings, double from, double to) {
         }
     }
     return std::max(longest, to - last);
+}
+
+/// The median time of three calls of `convert`, in milliseconds.
+double median_ms(const std::function<bool()>& convert) {
+    std::vector<double> times;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer one;
+        one.start();
+        const bool null = convert();
+        times.push_back(ms(one));
+        if (null) {
+            return 0.0;
+        }
+    }
+    return median(times);
 }
 
 std::optional<Round> measure(TimingApplication& app, const QStringList& paths) {
@@ -167,15 +186,11 @@ std::optional<Round> measure(TimingApplication& app, const QStringList& paths) {
     round.finished_ms = finished_ms;
     round.settle_gap_ms = longest_gap(firings, done_at, done_at + SETTLE_MS);
     round.progress_ms = progress_ms;
-    // One preview to a grey pixmap, as the views take each of theirs in the GUI thread.
-    std::vector<double> conversions;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer one;
-        one.start();
-        const QPixmap pixmap = ui::array_to_pixmap(window.images.front().preview);
-        conversions.push_back(ms(one));
-    }
-    round.pixmap_ms = median(conversions);
+    // One preview to a grey image and on to a pixmap, as the views take each of theirs in the GUI
+    // thread: the display stretch against the conversion for the screen.
+    const std::optional<Plane>& preview = window.images.front().preview;
+    round.image_ms = median_ms([&] { return ui::array_to_image(preview).isNull(); });
+    round.pixmap_ms = median_ms([&] { return ui::array_to_pixmap(preview).isNull(); });
     return round;
 }
 
@@ -194,6 +209,8 @@ void summary(const char* what, const std::vector<double>& values, std::optional<
 int main(int argc, char** argv) {
     using namespace keenstack;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : DEFAULT_ROUNDS;
+    // Memory behaves as in the program, which tunes it before any thread exists.
+    tune_allocator();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     const QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
@@ -212,14 +229,15 @@ int main(int argc, char** argv) {
     }
     std::printf("%d files of %d × %d px, %d rounds, a %d ms timer in the GUI thread\n\n", bench::STACK_FILES,
                 bench::STACK_WIDTH, bench::STACK_HEIGHT, rounds, TICK_MS);
-    std::printf("%5s %9s %9s %9s %12s %11s %12s %10s\n", "round", "idle gap", "run", "gap", "finished",
-                "settle gap", "progress", "pixmap");
+    std::printf("%5s %9s %9s %9s %12s %11s %12s %8s %8s\n", "round", "idle gap", "run", "gap", "finished",
+                "settle gap", "progress", "image", "pixmap");
 
     std::vector<double> idle;
     std::vector<double> gaps;
     std::vector<double> finished;
     std::vector<double> settle;
     std::vector<double> progress;
+    std::vector<double> images;
     std::vector<double> pixmaps;
     for (int i = 0; i < rounds; ++i) {
         const std::optional<Round> round = measure(app, paths);
@@ -227,14 +245,15 @@ int main(int argc, char** argv) {
             std::printf("round %d: the run did not finish\n", i + 1);
             return 1;
         }
-        std::printf("%5d %9.1f %9.0f %9.1f %12.1f %11.1f %12.1f %10.1f\n", i + 1, round->idle_gap_ms,
+        std::printf("%5d %9.1f %9.0f %9.1f %12.1f %11.1f %12.1f %8.1f %8.1f\n", i + 1, round->idle_gap_ms,
                     round->run_ms, round->gap_ms, round->finished_ms, round->settle_gap_ms,
-                    round->progress_ms, round->pixmap_ms);
+                    round->progress_ms, round->image_ms, round->pixmap_ms);
         idle.push_back(round->idle_gap_ms);
         gaps.push_back(round->gap_ms);
         finished.push_back(round->finished_ms);
         settle.push_back(round->settle_gap_ms);
         progress.push_back(round->progress_ms);
+        images.push_back(round->image_ms);
         pixmaps.push_back(round->pixmap_ms);
     }
     std::printf("\n");
@@ -243,6 +262,7 @@ int main(int argc, char** argv) {
     summary("finished delivery (_on_finished)", finished, FINISHED_TARGET_MS);
     summary("longest gap in the second after", settle, std::nullopt);
     summary("slowest progress delivery", progress, std::nullopt);
+    summary("array_to_image of one preview", images, std::nullopt);
     summary("array_to_pixmap of one preview", pixmaps, std::nullopt);
     return 0;
 }
