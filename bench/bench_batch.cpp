@@ -20,24 +20,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QString>
-
-#include "analysis/core/filters.h"
-#include "analysis/core/plane.h"
 #include "first_touch.h"
-#include "synthetic.h"
-#include "tiff_fixture.h"
+#include "stack_files.h"
 
 namespace {
 
-using keenstack::Plane;
 using keenstack::bench::let_memory_go_back;
 using keenstack::bench::median;
 using keenstack::bench::median_ratio;
 
-constexpr int WIDTH = 4000;
-constexpr int HEIGHT = 3000;
-constexpr int FILES = 8;
+constexpr int WIDTH = keenstack::bench::STACK_WIDTH;
+constexpr int HEIGHT = keenstack::bench::STACK_HEIGHT;
+constexpr int FILES = keenstack::bench::STACK_FILES;
 constexpr int PREVIEW_WIDTH = 1400;
 constexpr int PREVIEW_HEIGHT = 1050;
 constexpr int ROUNDS = 7;
@@ -63,19 +57,6 @@ struct Times {
     std::vector<double> recycled;
     double peak_bytes = 0.0;
 };
-
-// Versions of one scene from sharp to soft, as a stacker's settings would give them.
-std::vector<std::string> write_files(const std::filesystem::path& dir) {
-    const Plane scene = keenstack::test::textured_scene(WIDTH, HEIGHT, 7);
-    std::vector<std::string> paths;
-    for (int i = 0; i < FILES; ++i) {
-        const std::string path = (dir / ("Sol_" + std::to_string(i + 1) + ".tif")).string();
-        keenstack::test::write_plane_tiff(QString::fromStdString(path),
-                                          keenstack::gaussian_filter(scene, 0.6 + 0.3 * i));
-        paths.push_back(path);
-    }
-    return paths;
-}
 
 // Starts a program with its output in files of `dir`, waits for it and takes its resource figures.
 // fork, not posix_spawn: a child that shares the benchmark's memory until exec would inherit the
@@ -146,7 +127,7 @@ int main() {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("keenstack_bench_batch_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    const std::vector<std::string> paths = write_files(dir);
+    const std::vector<std::string> paths = keenstack::bench::write_stack_files(dir);
 #ifdef FLOOR_LOAD_EXECUTABLE
     std::vector<std::string> floor_command{FLOOR_LOAD_EXECUTABLE};
     floor_command.insert(floor_command.end(), paths.begin(), paths.end());

@@ -5,7 +5,9 @@
 # and runs them again. KEENSTACK_SANITIZE=0 skips the second pass.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh" clang-format chromium
+# The program's own window is tested on a virtual X server (xvfb-run needs xauth), driven with
+# xdotool, photographed with xwd and compared with ImageMagick.
+bash "$root/scripts/setup.sh" clang-format chromium xvfb xauth xdotool x11-apps imagemagick
 bash "$root/scripts/configure.sh" "$root" "$root/build" -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build"
 cd "$root/build"

@@ -31,6 +31,12 @@ constexpr double NOTCH_PIXELS = 50.0;
 // Above this the view counts as zoomed: zooming out by steps never lands exactly on 1.
 constexpr double ZOOMED_ABOVE = 1.0001;
 constexpr double CORNER_MARK = 7.0;
+constexpr double BADGE_POINTS = 10.0;
+constexpr double BADGE_MARGIN = 14.0;
+constexpr double HINT_POINTS = 10.5;
+constexpr double HINT_MARGIN = 14.0;
+// The least room between the mode hint and the zoom badge beside it.
+constexpr double HINT_GAP = 8.0;
 
 const char* const BACKGROUND = "rgba(5, 8, 13, 150)";
 const char* const DIMMING = "rgba(5, 8, 13, 130)";
@@ -503,15 +509,21 @@ void ImageView::paint_window(QPainter& painter, const Square& square) const {
     paint_box(painter, box, 6.0, LABEL_FILL, LABEL_LINE, font, C.SELECT, label);
 }
 
-void ImageView::paint_badge(QPainter& painter) const {
-    const QString text = zoomed() ? t("image.zoom_level", {{"zoom", num(zoom_, 1)}}) : t("image.zoom_hint");
-    const QFont font = app_font(10.0);
-    const double box_width = text_width(font, text) + 20.0;
-    const QRectF box(width() - 14.0 - box_width, 12.0, box_width, 24.0);
-    paint_box(painter, box, 8.0, BADGE_FILL, C.LINE, font, zoomed() ? C.BLUE_HI : C.TX_3, text);
+QString ImageView::badge_text() const {
+    return zoomed() ? t("image.zoom_level", {{"zoom", num(zoom_, 1)}}) : t("image.zoom_hint");
 }
 
-void ImageView::paint_mode_hint(QPainter& painter) const {
+QRectF ImageView::badge_rect() const {
+    const double box_width = text_width(app_font(BADGE_POINTS), badge_text()) + 20.0;
+    return {width() - BADGE_MARGIN - box_width, 12.0, box_width, 24.0};
+}
+
+void ImageView::paint_badge(QPainter& painter) const {
+    paint_box(painter, badge_rect(), 8.0, BADGE_FILL, C.LINE, app_font(BADGE_POINTS),
+              zoomed() ? C.BLUE_HI : C.TX_3, badge_text());
+}
+
+ImageView::ModeHint ImageView::mode_hint() const {
     QString text;
     switch (mode_) {
     case WindowMode::Auto:
@@ -524,9 +536,24 @@ void ImageView::paint_mode_hint(QPainter& painter) const {
         text = t("image.hint_single");
         break;
     }
-    const QFont font = app_font(10.5);
-    const QRectF box(14.0, 12.0, text_width(font, text) + 20.0, 26.0);
-    paint_box(painter, box, 8.0, BADGE_FILL, C.LINE, font, C.TX_2, text);
+    const QFont font = app_font(HINT_POINTS);
+    const double box_width = text_width(font, text) + 20.0;
+    // Top left beside the badge where the whole text fits; otherwise along the bottom edge, where
+    // nothing else is drawn, shortened only when even the view's width is too small for it.
+    if (HINT_MARGIN + box_width + HINT_GAP <= badge_rect().left()) {
+        return {text, QRectF(HINT_MARGIN, 12.0, box_width, 26.0)};
+    }
+    const double room = std::max(0.0, width() - 2.0 * HINT_MARGIN);
+    if (box_width > room) {
+        text = QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(0.0, room - 20.0));
+    }
+    const double fitted = std::min(box_width, room);
+    return {text, QRectF(HINT_MARGIN, height() - 12.0 - 26.0, fitted, 26.0)};
+}
+
+void ImageView::paint_mode_hint(QPainter& painter) const {
+    const ModeHint hint = mode_hint();
+    paint_box(painter, hint.box, 8.0, BADGE_FILL, C.LINE, app_font(HINT_POINTS), C.TX_2, hint.text);
 }
 
 } // namespace keenstack::ui

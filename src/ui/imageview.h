@@ -73,6 +73,16 @@ public:
     /// The text of the window's size label as it would be painted now; empty when none is.
     QString size_label() const;
 
+    /// The zoom badge's box as it would be painted now, top right.
+    QRectF badge_rect() const;
+    /// The mode hint as it would be painted now: its text, shortened with "…" where the view is
+    /// too narrow, and its box, which never meets the badge's.
+    struct ModeHint {
+        QString text;
+        QRectF box;
+    };
+    ModeHint mode_hint() const;
+
 signals:
     /// A new window in native image pixels, already clipped to the image.
     void rect_drawn(keenstack::Rect rect);
@@ -107,6 +117,7 @@ private:
     std::optional<Square> current_square() const;
     void paint_image(QPainter& painter) const;
     void paint_window(QPainter& painter, const Square& square) const;
+    QString badge_text() const;
     void paint_badge(QPainter& painter) const;
     void paint_mode_hint(QPainter& painter) const;
 

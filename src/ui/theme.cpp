@@ -118,6 +118,15 @@ QString build_stylesheet() {
             "; border-radius: 10px; padding: 6px; }",
         "QMenu::item { padding: 7px 18px; border-radius: 6px; color: " + tx_2 + "; }",
         "QMenu::item:selected { background: " + QString(C.BLUE_DIM) + "; color: " + tx + "; }",
+        // Without these the platform's light colours show through the dark window.
+        "QMenu::item:disabled { background: transparent; color: " + tx_3 + "; }",
+        "QMenu::separator { height: 1px; background: " + line + "; margin: 5px 10px; }",
+        "QMenuBar { background: " + panel_solid + "; color: " + tx_2 + "; border-bottom: 1px solid " + line +
+            "; padding: 2px 8px; font-size: 13px; }",
+        "QMenuBar::item { background: transparent; padding: 5px 10px; border-radius: 6px; }",
+        "QMenuBar::item:selected { background: " + QString(C.HOVER) + "; color: " + tx + "; }",
+        "QMenuBar::item:pressed { background: " + QString(C.BLUE_DIM) + "; color: " + tx + "; }",
+        "QMenuBar::item:disabled { color: " + tx_3 + "; }",
     }
         .join('\n');
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QSignalSpy>
@@ -360,6 +361,48 @@ TEST_F(ImageViewTest, PaintsTheImageHandedOverLast) {
     EXPECT_EQ(grey_at_centre(), 204);
     zoom_in(8);
     EXPECT_EQ(grey_at_centre(), 204);
+}
+
+// The hint stays beside the badge only while its whole text fits there; one pixel narrower it moves
+// to the bottom edge, and it is shortened only where the view is narrower than its text.
+TEST_F(ImageViewTest, ModeHintNeverMeetsTheZoomBadge) {
+    constexpr int HEIGHT = 392;
+    constexpr double MARGIN = 14.0;
+    for (const char* code : {"de", "en"}) {
+        const LanguageScope language{QString::fromLatin1(code)};
+        for (const bool zoomed : {false, true}) {
+            for (const WindowMode mode : {WindowMode::Auto, WindowMode::Shared, WindowMode::Single}) {
+                view.reset_view();
+                view.resize(2000, HEIGHT);
+                if (zoomed) {
+                    zoom_in(8);
+                }
+                view.set_rect(Rect{100, 100, 200}, mode);
+                const QString full = view.mode_hint().text;
+                const double needed =
+                    MARGIN + view.mode_hint().box.width() + 8.0 + view.badge_rect().width() + MARGIN;
+                const int boundary = static_cast<int>(std::ceil(needed));
+                for (const int width : {boundary, boundary - 1, 1460 / 2, 240, 60}) {
+                    SCOPED_TRACE(::testing::Message() << code << " zoomed " << zoomed << " mode "
+                                                      << static_cast<int>(mode) << " width " << width);
+                    view.resize(width, HEIGHT);
+                    const ImageView::ModeHint hint = view.mode_hint();
+                    EXPECT_FALSE(hint.box.intersects(view.badge_rect()));
+                    EXPECT_GE(hint.box.left(), MARGIN);
+                    EXPECT_LE(hint.box.right(), std::max(MARGIN, width - MARGIN));
+                    EXPECT_EQ(hint.box.top() == 12.0, width >= boundary);
+                    EXPECT_EQ(hint.box.bottom(), width >= boundary ? 38.0 : HEIGHT - 12.0);
+                    const double text_room = QFontMetricsF(app_font(10.5)).horizontalAdvance(full) + 20.0;
+                    EXPECT_EQ(hint.text == full, text_room <= width - 2 * MARGIN) << hint.text.toStdString();
+                    if (hint.text != full && !hint.text.isEmpty()) {
+                        EXPECT_TRUE(hint.text.endsWith(QChar(0x2026))) << hint.text.toStdString();
+                    }
+                }
+            }
+        }
+    }
+    view.resize(280, HEIGHT);
+    save_screenshot(view, QStringLiteral("imageview_hint_narrow"));
 }
 
 TEST(ArrayToImage, GivesGreyBytesWithColumnsAsWidth) {

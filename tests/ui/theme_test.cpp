@@ -7,8 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+
+#include <algorithm>
+
+#include "styled_testing.h"
+#include "widget_testing.h"
 
 namespace keenstack {
 namespace {
@@ -82,6 +91,48 @@ TEST(Stylesheet, QtParsesItWithoutComplaint) {
     qApp->setStyleSheet(QString());
     qInstallMessageHandler(previous);
     EXPECT_TRUE(stylesheet_warnings.isEmpty()) << stylesheet_warnings.join('\n').toStdString();
+}
+
+// The brightest red value in `area`: for light text on the dark ground, the colour of its glyphs.
+int brightest_red(const QImage& image, const QRect& area) {
+    int brightest = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            brightest = std::max(brightest, qRed(image.pixel(x, y)));
+        }
+    }
+    return brightest;
+}
+
+// Without rules of their own the menu bar and the menus took the platform's light colours.
+TEST(Stylesheet, MenuBarAndMenusAreDarkWithEntriesInTheTextColours) {
+    const testing::StyledApp styled;
+    QMenuBar bar;
+    bar.addMenu(QStringLiteral("Datei"));
+    bar.addMenu(QStringLiteral("Ansicht"));
+    bar.resize(420, bar.sizeHint().height());
+    const QImage strip = bar.grab().toImage();
+    EXPECT_EQ(strip.pixelColor(410, strip.height() / 2), qcolor(C.PANEL_SOLID));
+    EXPECT_NEAR(brightest_red(strip, strip.rect()), qcolor(C.TX_2).red(), 8);
+
+    QMenu menu;
+    QAction* enabled = menu.addAction(QStringLiteral("Aufnahmen öffnen"));
+    menu.addSeparator();
+    QAction* disabled = menu.addAction(QStringLiteral("CSV speichern"));
+    disabled->setEnabled(false);
+    QAction* selected = menu.addAction(QStringLiteral("Keenstack beenden"));
+    menu.setActiveAction(selected);
+    menu.adjustSize();
+    const QImage list = menu.grab().toImage();
+    const QRect on = menu.actionGeometry(enabled);
+    EXPECT_EQ(list.pixelColor(on.right() - 4, on.center().y()), qcolor(C.PANEL_SOLID));
+    EXPECT_NEAR(brightest_red(list, on), qcolor(C.TX_2).red(), 8);
+    EXPECT_NEAR(brightest_red(list, menu.actionGeometry(disabled)), qcolor(C.TX_3).red(), 8);
+    const QRect hovered = menu.actionGeometry(selected);
+    EXPECT_NE(list.pixelColor(hovered.right() - 4, hovered.center().y()), qcolor(C.PANEL_SOLID));
+    EXPECT_NEAR(brightest_red(list, hovered), qcolor(C.TX).red(), 8);
+    testing::save_screenshot(bar, QStringLiteral("theme_menubar"));
+    testing::save_screenshot(menu, QStringLiteral("theme_menu"));
 }
 
 } // namespace
