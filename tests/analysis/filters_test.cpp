@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "analysis/core/filters.h"
@@ -126,8 +126,8 @@ TEST(GaussianFilter, GivesTheSameBitsOnAnyNumberOfThreads) {
         SCOPED_TRACE(threads);
         const Plane blurred_on = gaussian_filter(plane, 1.6, threads);
         const Plane high_on = detail::_highpass(plane, 1.6, threads);
-        EXPECT_TRUE(std::equal(blurred.data(), blurred.data() + blurred.size(), blurred_on.data()));
-        EXPECT_TRUE(std::equal(high.data(), high.data() + high.size(), high_on.data()));
+        EXPECT_EQ(std::memcmp(blurred.data(), blurred_on.data(), blurred.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(high.data(), high_on.data(), high.size() * sizeof(float)), 0);
     }
 }
 
