@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the engine and batch tests with ThreadSanitizer (build-tsan/) and runs the tests of whole
-# runs and of the parallel-for under them. Any report ends the test that caused it.
+# runs, of the parallel loops and of the filter and search that run in bands under them. Any report
+# ends the test that caused it.
 # Usage: bash scripts/tsan.sh [CTEST_ARGUMENT ...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,4 +15,4 @@ bash "$root/scripts/configure.sh" "$root" "$root/build-tsan" -DCMAKE_BUILD_TYPE=
 cmake --build "$root/build-tsan" --target analysis_tests app_tests
 cd "$root/build-tsan"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure \
-    -R '^(RunFiles|RunMemory|RunThreads|OrderedFor|ParallelFor|BatchRun)\.' "$@"
+    -R '^(RunFiles|RunMemory|RunThreads|OrderedFor|ParallelFor|ParallelBands|GaussianFilter|FindDetailWindow|BatchRun)\.' "$@"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "analysis/core/filters.h"
@@ -109,6 +110,24 @@ TEST(Highpass, IsThePlaneMinusItsBlurAndZeroWhenFlat) {
     const Plane flat = detail::_highpass(Plane::from_values(6, 7, std::vector<float>(42, 0.5f)));
     for (std::size_t i = 0; i < flat.size(); ++i) {
         EXPECT_NEAR(flat.data()[i], 0.0f, 1e-7f);
+    }
+}
+
+// Bands of rows on several threads: each sample is made by the same sums as on one.
+TEST(GaussianFilter, GivesTheSameBitsOnAnyNumberOfThreads) {
+    std::vector<float> values(97 * 211);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<float>((i * 7919) % 1013) / 1013.0f;
+    }
+    const Plane plane = Plane::from_values(97, 211, values);
+    const Plane blurred = gaussian_filter(plane, 1.6);
+    const Plane high = detail::_highpass(plane, 1.6);
+    for (const int threads : {2, 7}) {
+        SCOPED_TRACE(threads);
+        const Plane blurred_on = gaussian_filter(plane, 1.6, threads);
+        const Plane high_on = detail::_highpass(plane, 1.6, threads);
+        EXPECT_EQ(std::memcmp(blurred.data(), blurred_on.data(), blurred.size() * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(high.data(), high_on.data(), high.size() * sizeof(float)), 0);
     }
 }
 

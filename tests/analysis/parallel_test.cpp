@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace keenstack {
@@ -134,6 +135,34 @@ TEST(ParallelFor, CoversEveryIndexOnceForAnyThreadCount) {
     parallel_for(0, 4, [&](int) { ++calls; });
     EXPECT_EQ(calls, 0);
     EXPECT_GE(hardware_threads(), 1);
+}
+
+TEST(ParallelBands, CoverTheItemsInConsecutiveBandsNoShorterThanAsked) {
+    struct Case {
+        int count;
+        int threads;
+        int min_band;
+        std::vector<std::pair<int, int>> bands;
+    };
+    const std::vector<Case> cases{
+        {100, 1, 32, {{0, 100}}},
+        {100, 2, 32, {{0, 50}, {50, 100}}},
+        {100, 7, 32, {{0, 33}, {33, 66}, {66, 100}}},
+        {31, 7, 32, {{0, 31}}},
+        {9, 64, 1, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}}},
+        {0, 2, 32, {{0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " items, " + std::to_string(c.threads) + " threads");
+        std::mutex mutex;
+        std::vector<std::pair<int, int>> bands;
+        parallel_bands(c.count, c.threads, c.min_band, [&](int begin, int end) {
+            const std::lock_guard lock(mutex);
+            bands.emplace_back(begin, end);
+        });
+        std::sort(bands.begin(), bands.end());
+        EXPECT_EQ(bands, c.bands);
+    }
 }
 
 } // namespace

@@ -127,6 +127,18 @@ TEST(FindDetailWindow, LargeImageIsSearchedAt900PixelsAndCornerScaledBack) {
     EXPECT_EQ(find_detail_window(image, 512), (Rect{1707, 853, 512}));
 }
 
+TEST(FindDetailWindow, FindsTheSameWindowOnAnyNumberOfThreads) {
+    // Two textures of nearly the same strength: the search's high-pass and sums, made in bands
+    // on several threads, must still pick the one that a single thread picks.
+    const Plane image = test::plane_from(1500, 1100, [](int x, int y) {
+        return patch(x, y, 200, 160, 512, 1.0f, 5) + patch(x, y, 900, 500, 512, 0.99999f, 6);
+    });
+    const Rect window = find_detail_window(image, 512);
+    for (const int threads : {2, 7}) {
+        EXPECT_EQ(find_detail_window(image, 512, threads), window) << threads;
+    }
+}
+
 TEST(FindDetailWindow, EqualEnergiesKeepEarliestCorner) {
     const Plane flat = test::plane_from(120, 90, [](int, int) { return 0.25f; });
     EXPECT_EQ(find_detail_window(flat, 40), (Rect{0, 0, 40}));

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "analysis/core/parallel.h"
+
 namespace keenstack {
 
 namespace detail {
@@ -23,6 +25,9 @@ int mirror_index(int i, int n) {
 
 namespace {
 
+// Fewer rows than this per thread cost more in starting the thread than they save.
+constexpr int BAND_MIN_ROWS = 32;
+
 std::vector<double> gaussian_weights(double sigma) {
     const int radius = static_cast<int>(std::floor(4.0 * sigma + 0.5));
     std::vector<double> weights(static_cast<std::size_t>(2 * radius + 1));
@@ -38,13 +43,15 @@ std::vector<double> gaussian_weights(double sigma) {
     return weights;
 }
 
-// Filters along the columns a whole row at a time, so that memory is read in order.
-void filter_columns(const Plane& plane, const std::vector<double>& weights, PlaneWriter& out) {
+// Filters along the columns a whole row at a time, so that memory is read in order; rows begin …
+// end − 1 of the result.
+void filter_columns(const Plane& plane, const std::vector<double>& weights, PlaneWriter& out, int begin,
+                    int end) {
     const int radius = static_cast<int>(weights.size() / 2);
     const int h = plane.height();
     const auto w = static_cast<std::size_t>(plane.width());
     std::vector<double> sum(w);
-    for (int y = 0; y < h; ++y) {
+    for (int y = begin; y < end; ++y) {
         std::fill(sum.begin(), sum.end(), 0.0);
         for (int k = -radius; k <= radius; ++k) {
             const double weight = weights[static_cast<std::size_t>(k + radius)];
@@ -86,20 +93,23 @@ void filter_row(const float* in, int n, const std::vector<double>& weights, floa
 
 } // namespace
 
-Plane gaussian_filter(const Plane& plane, double sigma) {
+Plane gaussian_filter(const Plane& plane, double sigma, int threads) {
     if (plane.empty()) {
         return plane;
     }
     const std::vector<double> weights = gaussian_weights(sigma);
     PlaneWriter columns(plane.width(), plane.height());
-    filter_columns(plane, weights, columns);
+    parallel_bands(plane.height(), threads, BAND_MIN_ROWS,
+                   [&](int begin, int end) { filter_columns(plane, weights, columns, begin, end); });
     const Plane vertical = std::move(columns).finish();
     PlaneWriter rows(plane.width(), plane.height());
-    std::vector<double> line;
-    std::vector<double> sum;
-    for (int y = 0; y < plane.height(); ++y) {
-        filter_row(vertical.row(y), plane.width(), weights, rows.row(y), line, sum);
-    }
+    parallel_bands(plane.height(), threads, BAND_MIN_ROWS, [&](int begin, int end) {
+        std::vector<double> line;
+        std::vector<double> sum;
+        for (int y = begin; y < end; ++y) {
+            filter_row(vertical.row(y), plane.width(), weights, rows.row(y), line, sum);
+        }
+    });
     return std::move(rows).finish();
 }
 
@@ -135,15 +145,18 @@ std::vector<double> convolve3x3(const Plane& plane, const Kernel3& kernel) {
 
 namespace detail {
 
-Plane _highpass(const Plane& plane, double sigma) {
-    const Plane blurred = gaussian_filter(plane, sigma);
+Plane _highpass(const Plane& plane, double sigma, int threads) {
+    const Plane blurred = gaussian_filter(plane, sigma, threads);
     PlaneWriter out(plane.width(), plane.height());
-    const float* a = plane.data();
-    const float* b = blurred.data();
-    float* o = out.data();
-    for (std::size_t i = 0; i < plane.size(); ++i) {
-        o[i] = a[i] - b[i];
-    }
+    const auto w = static_cast<std::size_t>(plane.width());
+    parallel_bands(plane.height(), threads, BAND_MIN_ROWS, [&](int begin, int end) {
+        const float* a = plane.row(begin);
+        const float* b = blurred.row(begin);
+        float* o = out.row(begin);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(end - begin) * w; ++i) {
+            o[i] = a[i] - b[i];
+        }
+    });
     return std::move(out).finish();
 }
 

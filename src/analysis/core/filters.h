@@ -12,8 +12,9 @@ namespace keenstack {
 
 /// Separable Gaussian filter with standard deviation sigma along both axes; kernel radius
 /// ⌊4 · sigma + 0.5⌋, weights normalised to sum 1. Columns are filtered first, then rows;
-/// each pass sums in double and stores 32-bit floats.
-Plane gaussian_filter(const Plane& plane, double sigma);
+/// each pass sums in double and stores 32-bit floats. Made in bands of rows on up to `threads`
+/// threads, with the same result for any count.
+Plane gaussian_filter(const Plane& plane, double sigma, int threads = 1);
 
 using Kernel3 = std::array<std::array<double, 3>, 3>;
 
@@ -23,8 +24,8 @@ std::vector<double> convolve3x3(const Plane& plane, const Kernel3& kernel);
 
 namespace detail {
 
-/// The plane minus its Gaussian blur, in 32-bit floats.
-Plane _highpass(const Plane& plane, double sigma = 1.6);
+/// The plane minus its Gaussian blur, in 32-bit floats, on up to `threads` threads as gaussian_filter.
+Plane _highpass(const Plane& plane, double sigma = 1.6, int threads = 1);
 
 /// Index of a sample beyond a border under the mirrored edge rule; n ≥ 1.
 int mirror_index(int i, int n);

@@ -157,4 +157,13 @@ void parallel_for(int count, int threads, const std::function<void(int)>& work) 
         count, threads, [](int) {}, work);
 }
 
+void parallel_bands(int count, int threads, int min_band, const std::function<void(int, int)>& work) {
+    const long long items = std::max(0, count);
+    const int bands =
+        static_cast<int>(std::clamp<long long>(items / std::max(1, min_band), 1, std::max(1, threads)));
+    parallel_for(bands, bands, [&](int band) {
+        work(static_cast<int>(items * band / bands), static_cast<int>(items * (band + 1) / bands));
+    });
+}
+
 } // namespace keenstack

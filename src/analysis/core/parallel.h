@@ -23,4 +23,9 @@ void ordered_for(int count, int threads, const std::function<void(int)>& before,
 /// work(i) for i = 0 … count − 1 on up to `threads` threads, as ordered_for without announcing.
 void parallel_for(int count, int threads, const std::function<void(int)>& work);
 
+/// work(begin, end) for consecutive bands that cover 0 … count − 1, one per thread on up to
+/// `threads` threads, each band at least `min_band` long unless there is only one. For loops whose
+/// items are independent of each other: the result is then the same for any count of threads.
+void parallel_bands(int count, int threads, int min_band, const std::function<void(int, int)>& work);
+
 } // namespace keenstack

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <span>
 
@@ -36,8 +37,8 @@ constexpr double SHIFT_PEAK_RATIO = 60.0;
 constexpr double SHIFT_MIN_QUALITY = 0.15;
 // Spectral terms weaker than this carry no phase worth normalising.
 constexpr double CROSS_POWER_FLOOR = 1e-12;
-// Fewer mean rows than this per thread cost more in starting the thread than they save.
-constexpr int MEAN_BAND_MIN_ROWS = 32;
+// Fewer rows (or columns) than this per thread cost more in starting the thread than they save.
+constexpr int BAND_MIN_ROWS = 32;
 // Mean rows made ahead of the search copy at a time, so that the buffer stays small for any image.
 constexpr std::size_t MEAN_CHUNK_ROWS = 128;
 
@@ -46,20 +47,38 @@ std::size_t index(int row, int col, int cols) {
 }
 
 // Summed-area table of |values| in double with a zero first row and column, so that the sum of any
-// rectangle is four look-ups and the window scan stays linear in the pixels.
+// rectangle is four look-ups and the window scan stays linear in the pixels. Made on up to `threads`
+// threads: the running sums along the rows in bands of rows, then the sums down the columns in
+// bands of columns; each entry takes the same additions as in one pass.
 class AbsSumTable {
 public:
-    explicit AbsSumTable(const Plane& plane)
+    AbsSumTable(const Plane& plane, int threads)
         : rows_(plane.height()), cols_(plane.width()),
-          sums_(static_cast<std::size_t>(rows_ + 1) * static_cast<std::size_t>(cols_ + 1), 0.0) {
-        for (int y = 0; y < rows_; ++y) {
-            const float* src = plane.row(y);
-            double row_sum = 0.0;
-            for (int x = 0; x < cols_; ++x) {
-                row_sum += std::abs(static_cast<double>(src[x]));
-                sums_[index(y + 1, x + 1, cols_ + 1)] = sums_[index(y, x + 1, cols_ + 1)] + row_sum;
+          sums_(std::make_unique_for_overwrite<double[]>(static_cast<std::size_t>(rows_ + 1) *
+                                                         static_cast<std::size_t>(cols_ + 1))) {
+        const int w = cols_ + 1;
+        std::fill_n(sums_.get(), w, 0.0);
+        parallel_bands(rows_, threads, BAND_MIN_ROWS, [&](int begin, int end) {
+            for (int y = begin; y < end; ++y) {
+                const float* src = plane.row(y);
+                double* sums = sums_.get() + index(y + 1, 0, w);
+                double row_sum = 0.0;
+                sums[0] = 0.0;
+                for (int x = 0; x < cols_; ++x) {
+                    row_sum += std::abs(static_cast<double>(src[x]));
+                    sums[x + 1] = row_sum;
+                }
             }
-        }
+        });
+        parallel_bands(cols_, threads, BAND_MIN_ROWS, [&](int begin, int end) {
+            for (int y = 0; y < rows_; ++y) {
+                const double* above = sums_.get() + index(y, 1, w);
+                double* sums = sums_.get() + index(y + 1, 1, w);
+                for (int x = begin; x < end; ++x) {
+                    sums[x] = above[x] + sums[x];
+                }
+            }
+        });
     }
 
     /// Mean over rows y … y + n − 1 and columns x … x + n − 1, cut at the plane's end; NaN when
@@ -79,7 +98,7 @@ public:
 private:
     int rows_;
     int cols_;
-    std::vector<double> sums_;
+    std::unique_ptr<double[]> sums_; ///< uninitialised until made: fresh pages are written once
 };
 
 // A plane as zero-mean, Hann-tapered doubles: the taper keeps the hard edges of the window from
@@ -143,12 +162,9 @@ private:
 // row is summed on its own in list order, so the bands leave the result as it is.
 void mean_rows(const std::vector<const float*>& planes, int width, std::span<const int> rows, float* out,
                int threads) {
-    const auto count = static_cast<long long>(rows.size());
-    const int bands =
-        static_cast<int>(std::clamp<long long>(count / MEAN_BAND_MIN_ROWS, 1, std::max(1, threads)));
-    parallel_for(bands, bands, [&](int band) {
+    parallel_bands(static_cast<int>(rows.size()), threads, BAND_MIN_ROWS, [&](int begin, int end) {
         MeanRows mean(planes, width);
-        for (long long k = count * band / bands; k < count * (band + 1) / bands; ++k) {
+        for (int k = begin; k < end; ++k) {
             const auto at = static_cast<std::size_t>(k);
             mean.row(rows[at], out + at * static_cast<std::size_t>(width));
         }
@@ -163,11 +179,11 @@ double search_scale(int width, int height) {
                                     : 1.0;
 }
 
-// The detail search on `search`, a width × height image reduced by `scale`; the window in the
-// image's own pixels.
-Rect detail_window_in(const Plane& search, double scale, int width, int height, int size) {
+// The detail search on `search`, a width × height image reduced by `scale`, on up to `threads`
+// threads; the window in the image's own pixels.
+Rect detail_window_in(const Plane& search, double scale, int width, int height, int size, int threads) {
     size = std::max(8, std::min({size, height, width}));
-    const AbsSumTable energy(detail::_highpass(search, 1.6));
+    const AbsSumTable energy(detail::_highpass(search, 1.6, threads), threads);
 
     const int win = std::max(4, static_cast<int>(round_half_even(static_cast<double>(size) * scale)));
     const int step = std::max(2, win / 3);
@@ -211,10 +227,10 @@ int choose_window_size(const Profile& profile, int width, int height) {
     return size;
 }
 
-Rect find_detail_window(const Plane& image, int size) {
+Rect find_detail_window(const Plane& image, int size, int threads) {
     const double scale = search_scale(image.width(), image.height());
     return detail_window_in(scale < 1.0 ? zoom(image, scale, 1) : image, scale, image.width(), image.height(),
-                            size);
+                            size, threads);
 }
 
 Rect find_disc_window(const Plane& image, int size) {
@@ -267,12 +283,12 @@ Rect find_disc_window(const Plane& image, int size) {
     return rect.clipped(image.width(), image.height());
 }
 
-Rect auto_window(const Plane& image, const Profile& profile) {
+Rect auto_window(const Plane& image, const Profile& profile, int threads) {
     const int size = choose_window_size(profile, image.width(), image.height());
     if (profile.locate == WindowLocator::Disc) {
         return find_disc_window(image, size);
     }
-    return find_detail_window(image, size);
+    return find_detail_window(image, size, threads);
 }
 
 Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profile, int threads) {
@@ -288,7 +304,7 @@ Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profil
         }
     }
     if (usable.size() == 1) {
-        return auto_window(first, profile);
+        return auto_window(first, profile, threads);
     }
 
     const int w = first.width();
@@ -322,13 +338,14 @@ Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profil
         for (; y < h; ++y) {
             search.skip();
         }
-        return detail_window_in(std::move(search).finish(), scale, w, h, choose_window_size(profile, w, h));
+        return detail_window_in(std::move(search).finish(), scale, w, h, choose_window_size(profile, w, h),
+                                threads);
     }
     std::vector<int> rows(static_cast<std::size_t>(h));
     std::iota(rows.begin(), rows.end(), 0);
     PlaneWriter average(w, h);
     mean_rows(usable, w, rows, average.data(), threads);
-    return auto_window(std::move(average).finish(), profile);
+    return auto_window(std::move(average).finish(), profile, threads);
 }
 
 ShiftMeter::ShiftMeter(const Plane& reference) : rows_(reference.height()), cols_(reference.width()) {

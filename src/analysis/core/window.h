@@ -20,9 +20,10 @@ struct Shift {
 };
 
 int choose_window_size(const Profile& profile, int width, int height);
-Rect find_detail_window(const Plane& image, int size);
+/// The detail search on up to `threads` threads, with the same result for any count.
+Rect find_detail_window(const Plane& image, int size, int threads = 1);
 Rect find_disc_window(const Plane& image, int size);
-Rect auto_window(const Plane& image, const Profile& profile);
+Rect auto_window(const Plane& image, const Profile& profile, int threads = 1);
 /// The window found on the mean of the images that share the first one's shape; the mean is made on
 /// up to `threads` threads, with the same result for any count. Throws AnalysisError for an empty list.
 Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profile, int threads = 1);
