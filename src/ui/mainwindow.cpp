@@ -1371,9 +1371,10 @@ void MainWindow::_write_report(const QString& path) {
     settings.winner_reason = winner_reason;
     settings.window_size = shared_rect ? shared_rect->size : 0;
     settings.window_is_auto = rect_is_auto;
-    settings.pixel_um = pixel_field->value();
-    settings.focal_mm = focal_field->value();
-    settings.aperture_mm = aperture_field->value();
+    const Optics optics = _optics();
+    settings.pixel_um = optics.pixel_um;
+    settings.focal_mm = optics.focal_mm;
+    settings.aperture_mm = optics.aperture_mm;
     settings.warnings = warnings;
     write_html(path, report_context(metrics, settings), paths, template_folder);
 }
