@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <vector>
 
@@ -181,32 +182,62 @@ TEST(Zoom, RefusesBadArgumentsAndKeepsEmptyPlanesEmpty) {
     EXPECT_TRUE(zoom(Plane{}, 0.5, 3).empty());
 }
 
-TEST(RowZoom, RowsThatNoOutputReadsMayBeSkippedWithTheSameResult) {
-    const Plane plane = rough_plane(90, 70);
-    RowZoom fed(90, 70, 0.3, 1);
-    int skipped = 0;
-    for (int y = 0; y < plane.height(); ++y) {
-        if (fed.wants_next_row()) {
-            fed.push(plane.row(y));
+struct BandCase {
+    int width;
+    int height;
+    double factor;
+    int threads;
+};
+
+class ZoomFromRows : public ::testing::TestWithParam<BandCase> {};
+
+// Made in bands from rows handed over one at a time, the zoom must keep every bit of the plain one;
+// a row read by two bands is asked for again rather than shared.
+TEST_P(ZoomFromRows, GivesTheSameBitsAsTheLinearZoomOnAnyThreadCount) {
+    const BandCase c = GetParam();
+    const Plane plane = rough_plane(c.width, c.height);
+    std::mutex mutex;
+    std::vector<int> asked(static_cast<std::size_t>(c.height), 0);
+    const Plane banded =
+        zoom_linear_from_rows(c.width, c.height, c.factor, c.threads, [&](int y, float* out) {
+            std::copy(plane.row(y), plane.row(y) + c.width, out);
+            const std::lock_guard lock(mutex);
+            ++asked[static_cast<std::size_t>(y)];
+        });
+    const Plane whole = zoom(plane, c.factor, 1);
+    ASSERT_EQ(banded.width(), whole.width());
+    ASSERT_EQ(banded.height(), whole.height());
+    EXPECT_TRUE(std::equal(banded.data(), banded.data() + banded.size(), whole.data()));
+    // Output row o samples the input at o · (in − 1) / (out − 1), between two neighbouring rows.
+    std::vector<bool> read(static_cast<std::size_t>(c.height), false);
+    for (int o = 0; o < whole.height(); ++o) {
+        const double at = whole.height() > 1 ? o * (c.height - 1.0) / (whole.height() - 1.0) : 0.0;
+        const auto below = static_cast<std::size_t>(at);
+        read[below] = true;
+        read[std::min(below + 1, read.size() - 1)] = true;
+    }
+    for (int y = 0; y < c.height; ++y) {
+        const int times = asked[static_cast<std::size_t>(y)];
+        if (read[static_cast<std::size_t>(y)]) {
+            EXPECT_GE(times, 1) << y;
+            EXPECT_LE(times, std::min(2, c.threads)) << y; // once per band that reads it
         } else {
-            fed.skip();
-            ++skipped;
+            EXPECT_EQ(times, 0) << y; // rows no output reads are never made
         }
     }
-    EXPECT_GE(skipped, 28); // 21 output rows read at most 42 of the 70
-    const Plane skipping = std::move(fed).finish();
-    const Plane whole = zoom(plane, 0.3, 1);
-    ASSERT_EQ(skipping.size(), whole.size());
-    EXPECT_TRUE(std::equal(skipping.data(), skipping.data() + skipping.size(), whole.data()));
+}
 
-    RowZoom linear(90, 70, 0.3, 1);
-    EXPECT_THROW(linear.skip(), std::logic_error); // the first row is every zoom's first sample
-    RowZoom cubic(90, 70, 0.3, 3);
-    for (int y = 0; y < plane.height(); ++y) {
-        EXPECT_TRUE(cubic.wants_next_row()) << y; // the spline needs whole columns
-        cubic.push(plane.row(y));
-    }
-    EXPECT_FALSE(cubic.wants_next_row());
+INSTANTIATE_TEST_SUITE_P(Bands, ZoomFromRows,
+                         ::testing::Values(BandCase{900, 700, 0.225, 1}, BandCase{900, 700, 0.225, 2},
+                                           BandCase{900, 700, 0.225, 7}, BandCase{300, 400, 0.5, 7},
+                                           BandCase{90, 140, 1.5, 2},       // enlarging: bands share rows
+                                           BandCase{50, 1, 0.5, 2},         // one input row
+                                           BandCase{1000, 400, 0.001, 7})); // one output row
+
+TEST(ZoomFromRows, RefusesBadArguments) {
+    const auto row_of = [](int, float*) {};
+    EXPECT_THROW(zoom_linear_from_rows(0, 10, 0.5, 2, row_of), std::invalid_argument);
+    EXPECT_THROW(zoom_linear_from_rows(10, 10, -0.5, 2, row_of), std::invalid_argument);
 }
 
 } // namespace

@@ -25,9 +25,6 @@ int mirror_index(int i, int n) {
 
 namespace {
 
-// Fewer rows than this per thread cost more in starting the thread than they save.
-constexpr int BAND_MIN_ROWS = 32;
-
 std::vector<double> gaussian_weights(double sigma) {
     const int radius = static_cast<int>(std::floor(4.0 * sigma + 0.5));
     std::vector<double> weights(static_cast<std::size_t>(2 * radius + 1));

@@ -7,6 +7,9 @@
 // before it returns, so that no thread outlives the work it was made for.
 namespace keenstack {
 
+/// Fewer rows (or columns) than this per band cost more in starting its thread than they save.
+inline constexpr int BAND_MIN_ROWS = 32;
+
 /// The machine's hardware threads, at least 1.
 int hardware_threads();
 

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <numeric>
 #include <span>
 
 #include "analysis/core/fft.h"
@@ -37,10 +36,6 @@ constexpr double SHIFT_PEAK_RATIO = 60.0;
 constexpr double SHIFT_MIN_QUALITY = 0.15;
 // Spectral terms weaker than this carry no phase worth normalising.
 constexpr double CROSS_POWER_FLOOR = 1e-12;
-// Fewer rows (or columns) than this per thread cost more in starting the thread than they save.
-constexpr int BAND_MIN_ROWS = 32;
-// Mean rows made ahead of the search copy at a time, so that the buffer stays small for any image.
-constexpr std::size_t MEAN_CHUNK_ROWS = 128;
 
 std::size_t index(int row, int col, int cols) {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(col);
@@ -123,8 +118,8 @@ std::vector<double> tapered(const Plane& plane, const std::vector<double>& row_t
 // and stored once per four planes; reading the planes then sets the pace.
 class MeanRows {
 public:
-    MeanRows(std::vector<const float*> planes, int width)
-        : planes_(std::move(planes)), sums_(static_cast<std::size_t>(width)) {}
+    MeanRows(const std::vector<const float*>& planes, int width)
+        : planes_(planes), sums_(static_cast<std::size_t>(width)) {}
 
     /// Writes the mean of row y into `out`.
     void row(int y, float* out) {
@@ -154,22 +149,9 @@ public:
     }
 
 private:
-    std::vector<const float*> planes_;
+    const std::vector<const float*>& planes_;
     std::vector<double> sums_;
 };
-
-// The mean of rows `rows` into consecutive rows of `out`, in bands on up to `threads` threads. Each
-// row is summed on its own in list order, so the bands leave the result as it is.
-void mean_rows(const std::vector<const float*>& planes, int width, std::span<const int> rows, float* out,
-               int threads) {
-    parallel_bands(static_cast<int>(rows.size()), threads, BAND_MIN_ROWS, [&](int begin, int end) {
-        MeanRows mean(planes, width);
-        for (int k = begin; k < end; ++k) {
-            const auto at = static_cast<std::size_t>(k);
-            mean.row(rows[at], out + at * static_cast<std::size_t>(width));
-        }
-    });
-}
 
 // A reduced copy bounds the cost of the detail search whatever the size of the file: the factor
 // from a width × height image to its search copy, 1.0 when the image is small enough as it is.
@@ -311,40 +293,19 @@ Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profil
     const int h = first.height();
     const double scale = search_scale(w, h);
     if (profile.locate != WindowLocator::Disc && scale < 1.0) {
-        // The detail search looks only at the reduced copy, so the mean goes straight into it, and
-        // rows between those that the copy reads need no mean.
-        RowZoom search(w, h, scale, 1);
-        std::vector<int> read;
-        for (int y = 0; y < h; ++y) {
-            if (search.reads_row(y)) {
-                read.push_back(y);
-            }
-        }
-        // Uninitialised: every row is written before it is read, and fresh pages cost more to clear
-        // than the mean costs to make.
-        PlaneWriter chunk(w, static_cast<int>(std::min(read.size(), MEAN_CHUNK_ROWS)));
-        int y = 0;
-        for (std::size_t start = 0; start < read.size(); start += MEAN_CHUNK_ROWS) {
-            const std::span<const int> rows =
-                std::span<const int>(read).subspan(start, std::min(MEAN_CHUNK_ROWS, read.size() - start));
-            mean_rows(usable, w, rows, chunk.data(), threads);
-            for (std::size_t k = 0; k < rows.size(); ++k, ++y) {
-                for (; y < rows[k]; ++y) {
-                    search.skip();
-                }
-                search.push(chunk.row(static_cast<int>(k)));
-            }
-        }
-        for (; y < h; ++y) {
-            search.skip();
-        }
-        return detail_window_in(std::move(search).finish(), scale, w, h, choose_window_size(profile, w, h),
-                                threads);
+        // The detail search looks only at the reduced copy, so the mean goes straight into it, one
+        // row at a time, and rows that the copy does not read need no mean.
+        const Plane search = zoom_linear_from_rows(
+            w, h, scale, threads, [&usable, w](int y, float* out) { MeanRows(usable, w).row(y, out); });
+        return detail_window_in(search, scale, w, h, choose_window_size(profile, w, h), threads);
     }
-    std::vector<int> rows(static_cast<std::size_t>(h));
-    std::iota(rows.begin(), rows.end(), 0);
     PlaneWriter average(w, h);
-    mean_rows(usable, w, rows, average.data(), threads);
+    parallel_bands(h, threads, BAND_MIN_ROWS, [&](int begin, int end) {
+        MeanRows mean(usable, w);
+        for (int y = begin; y < end; ++y) {
+            mean.row(y, average.row(y));
+        }
+    });
     return auto_window(std::move(average).finish(), profile, threads);
 }
 

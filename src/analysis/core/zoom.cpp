@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "analysis/core/parallel.h"
+
 namespace keenstack {
 
 namespace {
@@ -125,6 +127,25 @@ void bspline_prefilter(double* data, std::size_t n, std::size_t lanes) {
     }
 }
 
+/// One output row: the weighted sum of resampled input rows, taken in tap order.
+template <std::size_t TAPS>
+void weighted_row(const std::array<const double*, TAPS>& sources, const std::array<double, TAPS>& weight,
+                  float* dst, std::size_t width) {
+    for (std::size_t ox = 0; ox < width; ++ox) {
+        double sum = 0.0;
+        for (std::size_t k = 0; k < TAPS; ++k) {
+            sum += weight[k] * sources[k][ox];
+        }
+        dst[ox] = static_cast<float>(sum);
+    }
+}
+
+void check_plane(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        throw std::invalid_argument("nothing to zoom");
+    }
+}
+
 } // namespace
 
 struct RowZoom::State {
@@ -233,22 +254,39 @@ struct RowZoom::State {
             sources[k] = row_at(down.index[first + k]);
             weight[k] = down.weight[first + k];
         }
-        float* dst = out.row(oy);
-        for (std::size_t ox = 0; ox < width; ++ox) {
-            double sum = 0.0;
-            for (std::size_t k = 0; k < TAPS; ++k) {
-                sum += weight[k] * sources[k][ox];
+        weighted_row(sources, weight, out.row(oy), width);
+    }
+
+    /// Order 1: output rows begin … end − 1, their input rows made by row_of; for one band of
+    /// zoom_linear_from_rows.
+    void write_band(int begin, int end, const std::function<void(int, float*)>& row_of) {
+        std::vector<float> input(static_cast<std::size_t>(in_w));
+        std::vector<double> resampled(2 * width);
+        std::array<int, 2> held{-1, -1}; ///< the input row in each half of `resampled`
+        for (int oy = begin; oy < end; ++oy) {
+            const std::size_t first = static_cast<std::size_t>(oy) * 2;
+            std::array<const double*, 2> sources{};
+            std::array<double, 2> weight{};
+            for (std::size_t k = 0; k < 2; ++k) {
+                const int i = down.index[first + k];
+                const std::size_t slot = static_cast<std::size_t>(i % 2);
+                double* into = resampled.data() + slot * width;
+                if (held[slot] != i) {
+                    row_of(i, input.data());
+                    resample_linear(input.data(), into);
+                    held[slot] = i;
+                }
+                sources[k] = into;
+                weight[k] = down.weight[first + k];
             }
-            dst[ox] = static_cast<float>(sum);
+            weighted_row(sources, weight, out.row(oy), width);
         }
     }
 };
 
 RowZoom::RowZoom(int width, int height, double factor, int order) {
     check_arguments(factor, order);
-    if (width <= 0 || height <= 0) {
-        throw std::invalid_argument("nothing to zoom");
-    }
+    check_plane(width, height);
     state_ = std::make_unique<State>(width, height, zoomed_size(width, factor), zoomed_size(height, factor),
                                      order);
 }
@@ -277,25 +315,6 @@ void RowZoom::push(const float* row) {
     }
 }
 
-bool RowZoom::wants_next_row() const {
-    return reads_row(state_->pushed);
-}
-
-bool RowZoom::reads_row(int y) const {
-    const State& s = *state_;
-    return y >= 0 && y < s.in_h && (s.order == 3 || s.needed[static_cast<std::size_t>(y)] != 0);
-}
-
-void RowZoom::skip() {
-    if (wants_next_row()) {
-        throw std::logic_error("the row is needed");
-    }
-    if (state_->pushed == state_->in_h) {
-        throw std::logic_error("more rows than the plane has");
-    }
-    ++state_->pushed;
-}
-
 Plane RowZoom::finish() && {
     State& s = *state_;
     if (s.pushed != s.in_h) {
@@ -316,6 +335,16 @@ Plane RowZoom::finish() && {
             s.write_row();
         }
     }
+    return std::move(s.out).finish();
+}
+
+Plane zoom_linear_from_rows(int width, int height, double factor, int threads,
+                            const std::function<void(int, float*)>& row_of) {
+    check_arguments(factor, 1);
+    check_plane(width, height);
+    RowZoom::State s(width, height, zoomed_size(width, factor), zoomed_size(height, factor), 1);
+    parallel_bands(s.out.height(), threads, BAND_MIN_ROWS,
+                   [&](int begin, int end) { s.write_band(begin, end, row_of); });
     return std::move(s.out).finish();
 }
 

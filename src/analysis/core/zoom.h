@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "analysis/core/plane.h"
@@ -17,6 +18,14 @@ namespace keenstack {
 /// std::length_error when the result would not fit a plane. An empty plane gives an empty plane.
 Plane zoom(const Plane& plane, double factor, int order);
 
+/// The linear zoom (order 1, the same samples as zoom) of a width × height plane that is never held
+/// whole: row_of(y, out) writes input row y, `width` samples, into `out`. The output rows are made
+/// in bands on up to `threads` threads, each band making the input rows it reads; so row_of runs on
+/// several threads at once and may be asked for a row twice. Throws as zoom does; the plane must not
+/// be empty.
+Plane zoom_linear_from_rows(int width, int height, double factor, int threads,
+                            const std::function<void(int, float*)>& row_of);
+
 /// The same zoom fed one input row at a time, top to bottom, so that a zoomed copy can be made
 /// while a plane is being built and each row is still in cache. Order 1 writes each output row as
 /// soon as its input rows have arrived; order 3 needs whole columns and works at finish().
@@ -30,16 +39,12 @@ public:
 
     /// The next input row, `width` samples.
     void push(const float* row);
-    /// Whether the next input row is read at all: order 1 reads only the rows next to output rows.
-    bool wants_next_row() const;
-    /// Whether input row y is read at all.
-    bool reads_row(int y) const;
-    /// Passes over the next input row, which must be one that is not read: it need not be made.
-    void skip();
     /// The zoomed plane; every row must have been pushed.
     Plane finish() &&;
 
 private:
+    friend Plane zoom_linear_from_rows(int width, int height, double factor, int threads,
+                                       const std::function<void(int, float*)>& row_of);
     struct State;
     std::unique_ptr<State> state_;
 };
