@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds the engine and batch tests with ThreadSanitizer (build-tsan/) and runs the tests of whole
-# runs, of the parallel loops and of the filter and search that run in bands under them. Any report
+# runs, of the parallel loops and of the filter, zoom and search that run in bands under them. Any report
 # ends the test that caused it.
 # Usage: bash scripts/tsan.sh [CTEST_ARGUMENT ...]
 set -euo pipefail
@@ -18,5 +18,5 @@ cd "$root/build-tsan"
 # process start, ThreadSanitizer misses the lock the writer holds and reports races on the dispatch
 # counters, which one mutex guards on both sides.
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure \
-    -R '^(RunFiles|RunMemory|RunThreads|OrderedFor|ParallelFor|ParallelBands|GaussianFilter|FindDetailWindow|BatchRun)\.' \
+    -R '^(RunFiles|RunMemory|RunThreads|OrderedFor|ParallelFor|ParallelBands|GaussianFilter|Bands/ZoomFromRows|FindDetailWindow|BatchRun)\.' \
     -E '^BatchRun\.TheExecutableRunsWithoutADisplayAndExitsWithTwoOnAUsageError$' "$@"
