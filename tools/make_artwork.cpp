@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Draws the program's pictures from code alone: the Moon on dark sky behind the window, the
-// emblem as window icon and logo, and the wordmark of the header. Run by hand, not by the build:
+// emblem as window icon and logo, and the wordmark of the header. Run by hand:
 //     make_artwork <folder>      (the repository keeps the results in data/assets)
+// The build draws the desktop icons of the package, one file per size in the icon theme's layout:
+//     make_artwork --icons <folder>   (<folder>/hicolor/<n>x<n>/apps/keenstack.png)
 // Every random choice comes from fixed seeds, so a run gives the same files again.
 #include <QColor>
 #include <QDir>
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
 #include "base/palette.h"
@@ -512,8 +515,9 @@ void draw_emblem(QPainter& painter, const QRectF& box) {
     painter.drawPath(night.subtracted(lit));
     painter.restore();
 
-    // Corner marks of the measurement window in the accent green.
-    QPen pen(QColor(C.ACCENT_HI), 0.055 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // Corner marks of the measurement window in the accent green, never thinner than about a pixel
+    // and a half, so that they still read in a 16 px menu icon.
+    QPen pen(QColor(C.ACCENT_HI), std::max(0.055 * s, 1.5), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     const double inset = 0.09 * s;
@@ -593,14 +597,28 @@ QImage wordmark(int height) {
     return image;
 }
 
+// The sizes desktops ask the icon theme for, from menus and panels up to software centres.
+constexpr std::array<int, 9> ICON_SIZES{16, 22, 24, 32, 48, 64, 128, 256, 512};
+
 bool save(const QImage& image, const QString& folder, const char* name) {
     const QString path = folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
-    // Highest PNG compression: the files live in the repository.
-    if (!image.save(path, "PNG", 0)) {
+    // Highest PNG compression: the files live in the repository and in the package.
+    if (!QDir().mkpath(folder) || !image.save(path, "PNG", 0)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
     std::printf("%s  %d x %d\n", qPrintable(path), image.width(), image.height());
+    return true;
+}
+
+// Each size is drawn anew rather than scaled from one picture, so that small icons stay crisp.
+bool save_icons(const QString& folder) {
+    for (int size : ICON_SIZES) {
+        if (!save(app_icon(size), QStringLiteral("%1/hicolor/%2x%2/apps").arg(folder).arg(size),
+                  "keenstack")) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -610,12 +628,16 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_artwork <folder>\n");
+    const bool icons = argc == 3 && std::string_view(argv[1]) == "--icons";
+    if (argc != 2 && !icons) {
+        std::fprintf(stderr, "usage: make_artwork <folder>\n       make_artwork --icons <folder>\n");
         return 2;
     }
     const QGuiApplication app(argc, argv);
-    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[argc - 1]);
+    if (icons) {
+        return save_icons(folder) ? 0 : 1;
+    }
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "cannot make %s\n", argv[1]);
         return 1;

@@ -41,11 +41,7 @@ int main(int argc, char* argv[]) {
     // Every widget takes its texts when it is built, so the language comes first.
     set_language(start_language(QSettings(APP_BRAND, APP_NAME).value("language").toString()));
 
-    QApplication::setApplicationName(APP_NAME);
-    QApplication::setApplicationDisplayName(APP_NAME);
-    QApplication::setApplicationVersion(APP_VERSION);
-    QApplication::setOrganizationName(APP_BRAND);
-
+    set_application_identity();
     QApplication app(argc, argv);
     app.setStyleSheet(STYLESHEET);
     app.setFont(app_font(13.0));

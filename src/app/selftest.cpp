@@ -4,12 +4,15 @@
 #include "analysis/core/fft.h"
 #include "analysis/core/image.h"
 #include "analysis/core/zoom.h"
+#include "base/identity.h"
 #include "base/paths.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtGlobal>
@@ -186,7 +189,15 @@ bool is_installed(const QString& exe_dir) {
     return !QFileInfo(exe_dir + "/CMakeCache.txt").exists();
 }
 
-int selftest(const QString& base_dir, const QString& exe_dir, std::ostream* out) {
+QString result_dir(const QString& base_dir, const QString& exe_dir) {
+    if (QDir::cleanPath(base_dir) == QDir::cleanPath(exe_dir)) {
+        return exe_dir;
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + u'/' + APP_BRAND + u'/' +
+           APP_NAME;
+}
+
+int selftest(const QString& base_dir, const QString& exe_dir, const QString& result_dir, std::ostream* out) {
     QStringList lines;
     const auto say = [&](const QString& line) {
         lines << line;
@@ -234,15 +245,15 @@ int selftest(const QString& base_dir, const QString& exe_dir, std::ostream* out)
     }
 
     // Without a console (an installed build on Windows) this file is the only visible result.
-    QFile file(exe_dir + '/' + RESULT_FILE);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QFile file(result_dir + '/' + RESULT_FILE);
+    if (QDir().mkpath(result_dir) && file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         file.write((lines.join('\n') + '\n').toUtf8());
     }
     return ok ? 0 : 1;
 }
 
 int selftest() {
-    return selftest(base_dir(), executable_dir(), &std::cout);
+    return selftest(base_dir(), executable_dir(), result_dir(base_dir(), executable_dir()), &std::cout);
 }
 
 } // namespace keenstack

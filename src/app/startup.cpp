@@ -1,11 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "app/startup.h"
 
+#include "base/identity.h"
 #include "i18n/i18n.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 
 namespace keenstack {
+
+void set_application_identity() {
+    QGuiApplication::setApplicationName(APP_NAME);
+    QGuiApplication::setApplicationDisplayName(APP_NAME);
+    QGuiApplication::setApplicationVersion(APP_VERSION);
+    QGuiApplication::setOrganizationName(APP_BRAND);
+    QGuiApplication::setDesktopFileName(APP_DESKTOP_NAME);
+}
 
 QString start_language(const QString& stored) {
     for (const LanguageEntry& entry : LANGUAGES) {

@@ -6,6 +6,10 @@
 
 namespace keenstack {
 
+/// Names the program to Qt before its application object exists: application and display name,
+/// version, organisation (the settings store's) and the desktop entry its windows belong to.
+void set_application_identity();
+
 /// The language to start in: `stored` when it is a known code, else the default language.
 QString start_language(const QString& stored);
 

@@ -16,6 +16,9 @@ inline constexpr const char* APP_AUTHOR = "Keenstack-Team";
 /// Site root and German home page; `.example` is reserved, so the link points at no one else.
 inline constexpr const char* APP_URL = "https://keenstack.example";
 inline constexpr const char* APP_URL_LABEL = "keenstack.example";
+/// The name of the installed desktop entry (keenstack.desktop) and of the icon in the icon theme,
+/// by which desktops match the program's windows to its menu entry.
+inline constexpr const char* APP_DESKTOP_NAME = "keenstack";
 
 /// Language code → home page and → support page.
 extern const QMap<QString, QString> SITE_URLS;

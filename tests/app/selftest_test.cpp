@@ -61,7 +61,7 @@ QStringList full_report(const QString& built, const QStringList& asset_lines, co
 
 TEST_F(SelftestTest, Selftest_MissingTemplateFailsAndReportsEveryLine) {
     std::ostringstream out;
-    EXPECT_EQ(selftest(base_, exe_, &out), 1);
+    EXPECT_EQ(selftest(base_, exe_, exe_, &out), 1);
 
     const QStringList expected = full_report("ja",
                                              {"  Bildordner    " + base_ + "/assets",
@@ -85,7 +85,7 @@ TEST_F(SelftestTest, Selftest_WithTemplateFromBuildTreeIsInOrderAndListsAssets) 
     write(exe_ + "/CMakeCache.txt");
     write(exe_ + "/Keenstack_selftest.txt", QByteArray(5000, 'x')); // an older, longer result
 
-    EXPECT_EQ(selftest(base_, exe_, nullptr), 0);
+    EXPECT_EQ(selftest(base_, exe_, exe_, nullptr), 0);
 
     const QStringList expected = full_report("nein (Quelltext)",
                                              {"  Bildordner    " + base_ + "/assets",
@@ -101,7 +101,7 @@ TEST_F(SelftestTest, Selftest_WithoutAssetFolderStillInOrder) {
     ASSERT_TRUE(QDir().mkpath(base_ + "/export"));
     write(base_ + "/export/report.html.j2");
     std::ostringstream out;
-    EXPECT_EQ(selftest(base_, exe_, &out), 0);
+    EXPECT_EQ(selftest(base_, exe_, exe_, &out), 0);
     EXPECT_NE(out.str().find("    logo           nicht gefunden (nicht kritisch)\n"), std::string::npos);
     EXPECT_NE(out.str().find("\n  Ergebnis: alles in Ordnung\n"), std::string::npos);
 }
@@ -109,13 +109,43 @@ TEST_F(SelftestTest, Selftest_WithoutAssetFolderStillInOrder) {
 TEST_F(SelftestTest, Selftest_UnwritableResultFileOnlyShowsInExitCode) {
     ASSERT_TRUE(QDir().mkpath(base_ + "/export"));
     write(base_ + "/export/report.html.j2");
-    EXPECT_EQ(selftest(base_, root_.filePath("no/such/folder"), nullptr), 0);
+    // A folder below a plain file can be made by no one, root included.
+    write(root_.filePath("plain"));
+    EXPECT_EQ(selftest(base_, exe_, root_.filePath("plain/folder"), nullptr), 0);
+    EXPECT_FALSE(QFile::exists(exe_ + "/Keenstack_selftest.txt"));
+}
+
+// An installed program cannot write into /usr/bin: its result goes to the user's data folder,
+// which is made when missing. Data beside the executable keep the result beside it too.
+TEST_F(SelftestTest, ResultDir_UserDataFolderForTheInstalledLayoutElseBesideTheExecutable) {
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const QString data_home = root_.filePath("home/data");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data_home));
+
+    EXPECT_EQ(result_dir(exe_, exe_), exe_);
+    EXPECT_EQ(result_dir(exe_ + "/", exe_), exe_);
+    EXPECT_EQ(result_dir(base_, exe_), data_home + "/ORVALUX/Keenstack");
+    EXPECT_EQ(result_dir(root_.filePath("bin/../share/keenstack"), exe_), data_home + "/ORVALUX/Keenstack");
+
+    ASSERT_TRUE(QDir().mkpath(base_ + "/export"));
+    write(base_ + "/export/report.html.j2");
+    EXPECT_EQ(selftest(base_, exe_, result_dir(base_, exe_), nullptr), 0);
+    QFile result(data_home + "/ORVALUX/Keenstack/Keenstack_selftest.txt");
+    ASSERT_TRUE(result.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(result.readAll().endsWith("\n  Ergebnis: alles in Ordnung\n"));
+    EXPECT_FALSE(QFile::exists(exe_ + "/Keenstack_selftest.txt"));
+
+    if (saved.isNull()) {
+        qunsetenv("XDG_DATA_HOME");
+    } else {
+        qputenv("XDG_DATA_HOME", saved);
+    }
 }
 
 // The build copies the report template into the folder `export` beside the executable.
 TEST_F(SelftestTest, Selftest_BuildTreeShipsTheReportTemplate) {
     std::ostringstream out;
-    EXPECT_EQ(selftest(KEENSTACK_BINARY_DIR, exe_, &out), 0) << out.str();
+    EXPECT_EQ(selftest(KEENSTACK_BINARY_DIR, exe_, exe_, &out), 0) << out.str();
     EXPECT_NE(out.str().find("\n  Report-Vorlage vorhanden\n"), std::string::npos) << out.str();
 
     QFile shipped(KEENSTACK_BINARY_DIR "/export/report.html.j2");

@@ -5,10 +5,26 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSettings>
 #include <QTemporaryDir>
 
 namespace keenstack {
 namespace {
+
+// Desktops find the menu entry of a window by the desktop file name: it must be the file the
+// package installs, or the task bar shows a generic icon and a second entry.
+TEST(ApplicationIdentity, NamesTheDesktopEntryThatThePackageInstalls) {
+    set_application_identity();
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "keenstack");
+    EXPECT_TRUE(QFileInfo::exists(QStringLiteral(KEENSTACK_SOURCE_DIR "/packaging/") +
+                                  QGuiApplication::desktopFileName() + ".desktop"));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Keenstack");
+    // The settings store that the window reads is the one the batch mode and the manuals name.
+    EXPECT_TRUE(QSettings().fileName().endsWith("/ORVALUX/Keenstack.conf"))
+        << QSettings().fileName().toStdString();
+}
 
 TEST(StartupFiles, KeepsExistingTiffFilesInOrderAndDropsTheRest) {
     QTemporaryDir dir;
