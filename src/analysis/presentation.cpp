@@ -97,9 +97,9 @@ QString shown_name(const Metrics& m) {
 QString subtitle_for(const Metrics& m) {
     QStringList parts;
     if (m.drizzle_factor > 1.0) {
-        // Shortest general notation: 2.0 reads 2, 1.5 reads 1.5.
+        // Shortest general notation: 2.0 reads 2, 1.5 reads 1,5 in German.
         parts << t(QStringLiteral("table.drizzle_back"),
-                   {{QStringLiteral("factor"), QString::number(m.drizzle_factor, 'g', 6)}});
+                   {{QStringLiteral("factor"), num_general(m.drizzle_factor)}});
     }
     parts << QStringLiteral("%1 bit · %2")
                  .arg(m.bit_depth)

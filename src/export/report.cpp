@@ -96,9 +96,9 @@ QString trimmed_number(double value) {
     return text;
 }
 
-// The shortest general form with a decimal point in every language: 2000, 1234.5.
+// The optics as typed, in the shortest general form: 2000, 1234,5 in German.
 QString general_number(const std::optional<double>& value) {
-    return value ? QString::number(*value, 'g', 6) : QString();
+    return value ? num_general(*value) : QString();
 }
 
 QString sampling_text(const ReportSettings& settings) {

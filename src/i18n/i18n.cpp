@@ -143,6 +143,14 @@ QString num(std::optional<double> value, int digits) {
     return text;
 }
 
+QString num_general(double value) {
+    QString text = QString::number(value, 'g', 6);
+    if (current_language.load() == GERMAN) {
+        text.replace(u'.', u',');
+    }
+    return text;
+}
+
 QString plural(long long count, const QString& key_one, const QString& key_many,
                std::initializer_list<TextArg> values) {
     std::vector<TextArg> all(values);

@@ -54,6 +54,11 @@ QString t(const QString& key, std::initializer_list<TextArg> values = {});
 /// An absent value, or one that is not a number, gives "—".
 QString num(std::optional<double> value, int digits = 2);
 
+/// `value` in the shortest general notation, as typed rather than as measured: up to six
+/// significant digits without trailing zeros (2.0 → 2, 1.5 → 1.5, 203.2 → 203.2, 0.00001 → 1e-05),
+/// with a decimal comma in German.
+QString num_general(double value);
+
 /// t() of `key_one` when `count` is exactly 1, else of `key_many`, with `count` among the values.
 QString plural(long long count, const QString& key_one, const QString& key_many,
                std::initializer_list<TextArg> values = {});

@@ -190,11 +190,7 @@ void NumberField::set_value(std::optional<double> value) {
         edit_->clear();
         return;
     }
-    QString text = QString::number(*value, 'g', 6);
-    if (language() == QLatin1String("de")) {
-        text.replace('.', ',');
-    }
-    edit_->setText(text);
+    edit_->setText(num_general(*value));
 }
 
 void NumberField::set_missing(bool missing) {

@@ -364,7 +364,7 @@ TEST_F(SessionWarnings, DrizzleListsThreeNamesAndTheDistinctFactors) {
         {record("a", 1000, 40, 0.25, 2.0), record("b", 1000, 40, 0.25, 2.0), record("c", 1000, 40, 0.25, 1.5),
          record("d", 1000, 40, 0.25, 3.0), record("e", 1000, 40, 0.25, 2.0), record("f", 1000)});
     const QStringList expected{QStringLiteral(
-        "Als Drizzle erkannt (1.5×, 2×, 3×): a, b, c (+2). Diese Bilder wurden vor der Messung auf "
+        "Als Drizzle erkannt (1,5×, 2×, 3×): a, b, c (+2). Diese Bilder wurden vor der Messung auf "
         "die native Pixelgröße zurückgerechnet, damit der Vergleich fair bleibt.")};
     EXPECT_EQ(warnings, expected);
 }
@@ -385,7 +385,7 @@ TEST_F(SessionWarnings, EscapesMarkupInFileNames) {
     const QStringList warnings = session_warnings({record("a.tif", 1000), record(name, 1500, 40, 0.25, 1.5)});
     ASSERT_EQ(warnings.size(), 2);
     EXPECT_TRUE(warnings[0].endsWith(QStringLiteral("Betroffen: ") + shown));
-    EXPECT_TRUE(warnings[1].startsWith(QStringLiteral("Als Drizzle erkannt (1.5×): ") + shown + "."));
+    EXPECT_TRUE(warnings[1].startsWith(QStringLiteral("Als Drizzle erkannt (1,5×): ") + shown + "."));
 }
 
 TEST_F(SessionWarnings, FollowTheCurrentLanguage) {

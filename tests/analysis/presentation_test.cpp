@@ -168,7 +168,7 @@ TEST_F(Presentation, SubtitleFor_DrizzleNoteBitDepthAndKind) {
         {1.0, 8, 1, "8 bit · mono", "8 bit · mono"},
         {1.0, 32, 4, "32 bit · RGB", "32 bit · RGB"},
         {2.0, 16, 1, "Drizzle 2× zurückgerechnet · 16 bit · mono", "drizzle 2× scaled back · 16 bit · mono"},
-        {1.5, 16, 3, "Drizzle 1.5× zurückgerechnet · 16 bit · RGB",
+        {1.5, 16, 3, "Drizzle 1,5× zurückgerechnet · 16 bit · RGB",
          "drizzle 1.5× scaled back · 16 bit · RGB"},
     };
     for (const Case& c : cases) {

@@ -252,10 +252,10 @@ TEST(ReportContext, OpticsAreShownAsTypedAndSamplingIsJudged) {
     };
     const Case cases[] = {
         {"de", std::nullopt, std::nullopt, std::nullopt, "", "", "", ""},
-        {"de", 2.9, std::nullopt, 203.2, "2,9", "", "203.2", ""},
+        {"de", 2.9, std::nullopt, 203.2, "2,9", "", "203,2", ""},
         {"de", 2.9, 2000.0, std::nullopt, "2,9", "2000", "", "0,30″/px · gut"},
         {"en", 2.9, 2000.0, std::nullopt, "2.9", "2000", "", "0.30″/px · good"},
-        {"de", 3.0, 1234.5, 203.2, "3", "1234.5", "203.2", "0,50″/px · zu grob"},
+        {"de", 3.0, 1234.5, 203.2, "3", "1234,5", "203,2", "0,50″/px · zu grob"},
         {"de", 2.45, 2000.0, 50.0, "2,45", "2000", "50", "0,25″/px · zu fein"},
         {"en", 5.0, 500.0, std::nullopt, "5", "500", "", "2.06″/px · rather coarse"},
     };

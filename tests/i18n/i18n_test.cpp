@@ -117,6 +117,26 @@ INSTANTIATE_TEST_SUITE_P(
         NumCase{1e23, 0, "99999999999999991611392", "99999999999999991611392"},
         NumCase{0.1, 20, "0,10000000000000000555", "0.10000000000000000555"}, NumCase{7.0, -3, "7", "7"}));
 
+TEST_F(I18n, NumGeneral_ShortestFormWithTheLanguagesDecimalSeparator) {
+    const struct {
+        double value;
+        const char* de;
+        const char* en;
+    } cases[] = {{2.0, "2", "2"},
+                 {1.5, "1,5", "1.5"},
+                 {203.2, "203,2", "203.2"},
+                 {1234.5, "1234,5", "1234.5"},
+                 {1400.0, "1400", "1400"},
+                 {2.123456789, "2,12346", "2.12346"},
+                 {0.00001, "1e-05", "1e-05"}};
+    for (const auto& c : cases) {
+        set_language(QStringLiteral("de"));
+        EXPECT_EQ(num_general(c.value), QString::fromUtf8(c.de)) << c.value;
+        set_language(QStringLiteral("en"));
+        EXPECT_EQ(num_general(c.value), QString::fromUtf8(c.en)) << c.value;
+    }
+}
+
 TEST_F(I18n, Num_DefaultsToTwoDigits) {
     EXPECT_EQ(num(87.0), QStringLiteral("87,00"));
 }

@@ -94,8 +94,8 @@ std::optional<QString> drizzle_warning(const std::vector<LoadedImage>& images) {
     for (const LoadedImage& image : images) {
         if (image.drizzle_factor > 1.0) {
             drizzled.append(image.name);
-            // The general format of printf's %g: 1.5 → "1.5", 2.0 → "2".
-            factors.insert(QString::number(image.drizzle_factor, 'g', 6) + QStringLiteral("×"));
+            // The shortest general form: 1.5 → "1.5" ("1,5" in German), 2.0 → "2".
+            factors.insert(num_general(image.drizzle_factor) + QStringLiteral("×"));
         }
     }
     if (drizzled.isEmpty()) {
