@@ -119,6 +119,21 @@ QString signed_db(const std::optional<double>& db) {
            QStringLiteral(" dB");
 }
 
+// Where a long file name may wrap: after the separators that stacking tools put between its parts
+// (2024-06-12-0931_7-Sun_Halpha_lapl5_ap1289_conv_s070.tif), never inside a part.
+constexpr std::array<char16_t, 2> NAME_SEPARATORS{u'_', u'-'};
+
+QString breakable_name(const QString& name) {
+    QString html;
+    for (const QChar c : name) {
+        html += c == u'\'' ? QStringLiteral("&#39;") : QString(c).toHtmlEscaped();
+        if (std::find(NAME_SEPARATORS.begin(), NAME_SEPARATORS.end(), c.unicode()) != NAME_SEPARATORS.end()) {
+            html += QStringLiteral("<wbr>");
+        }
+    }
+    return html;
+}
+
 QVariantMap row_for(const Metrics& m, std::size_t index, double reference) {
     QVariantList extras;
     for (const DetailEntry& entry : extras_for(m)) {
@@ -127,12 +142,14 @@ QVariantMap row_for(const Metrics& m, std::size_t index, double reference) {
     }
     return {
         {QStringLiteral("name"), m.name},
+        {QStringLiteral("name_html"), breakable_name(m.name)},
         {QStringLiteral("subtitle"), subtitle_for(m)},
         {QStringLiteral("thumb"), thumb_data_uri(m.crop)},
         {QStringLiteral("score"), QString::number(round_half_even_int(m.score))},
         {QStringLiteral("lamp_color"), lamp_color(lamp_key(m.lamp))},
         {QStringLiteral("curve_color"), curve_color(index, m.is_winner)},
         {QStringLiteral("is_winner"), m.is_winner},
+        {QStringLiteral("score_valid"), m.score_valid},
         {QStringLiteral("mtf50"), m.sharpness_is_relative ? QString() : num(m.mtf50, 4)},
         {QStringLiteral("sharpness_db"), signed_db(m.sharpness_db)},
         {QStringLiteral("detail"), num(relative_detail(m, reference), 2)},

@@ -51,10 +51,12 @@ struct ReportSettings {
 };
 
 /// The template's context for a run in the current language. Markup values (`chart_svg`,
-/// `chart_note`, `score_note`, each entry of `warnings`) are inserted unescaped by the template;
-/// every other value is text. Each row also has `verdict_paragraphs`, its long verdict split at
-/// "<br><br>", so that the template can show the breaks as paragraphs. Throws ExportError when a
-/// thumbnail cannot be encoded.
+/// `chart_note`, `score_note`, each entry of `warnings`, each row's `name_html`) are inserted
+/// unescaped by the template; every other value is text. Each row also has `verdict_paragraphs`,
+/// its long verdict split at "<br><br>", so that the template can show the breaks as paragraphs;
+/// `name_html`, the escaped name with a line-break opportunity after each "_" and "-"; and
+/// `score_valid`, false for a single image, whose score of 0 is no score. Throws ExportError when
+/// a thumbnail cannot be encoded.
 QVariantMap report_context(const std::vector<Metrics>& metrics, const ReportSettings& settings);
 
 /// Fills the template of `folder` with `context` and writes the page to `path` as UTF-8; `path`

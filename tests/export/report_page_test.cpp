@@ -37,6 +37,14 @@ QString read_file(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
+// The page that the shipped template makes of `context`.
+QString page_of(const QVariantMap& context) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("r.html");
+    write_html(target, context, {}, SHIPPED_TEMPLATE_DIR);
+    return read_file(target);
+}
+
 QStringList sorted(QStringList list) {
     list.sort();
     return list;
@@ -135,24 +143,11 @@ TEST_F(ReportRuns, Context_HasEveryKeyAndEveryRowKey) {
                       "focal",    "aperture", "winner",    "score",   "comparison", "spectrum",
                       "verdicts", "image",    "sharpness", "detail",  "snr",        "noise",
                       "contrast", "wins",     "made_with", "licence", "donate"}));
-    const QStringList row_keys{"name",
-                               "subtitle",
-                               "thumb",
-                               "score",
-                               "lamp_color",
-                               "curve_color",
-                               "is_winner",
-                               "mtf50",
-                               "sharpness_db",
-                               "detail",
-                               "snr",
-                               "noise",
-                               "contrast",
-                               "as3",
-                               "verdict",
-                               "verdict_long",
-                               "verdict_paragraphs",
-                               "extras"};
+    const QStringList row_keys{"name",      "name_html",    "score_valid",        "subtitle",
+                               "thumb",     "score",        "lamp_color",         "curve_color",
+                               "is_winner", "mtf50",        "sharpness_db",       "detail",
+                               "snr",       "noise",        "contrast",           "as3",
+                               "verdict",   "verdict_long", "verdict_paragraphs", "extras"};
     for (const QVariant& item : context["metrics"].toList()) {
         EXPECT_EQ(sorted(item.toMap().keys()), sorted(row_keys));
         for (const QVariant& extra : item.toMap()["extras"].toList()) {
@@ -322,13 +317,17 @@ TEST_F(ReportRuns, WriteHtml_AnUnwritableTargetIsAFileSystemError) {
 TEST_F(ReportRuns, WriteHtml_EscapesNamesButRendersMarkupValues) {
     MeasuredRun run = *three_;
     run.metrics[1].name = "b<i>&'x\".tif";
+    run.metrics[2].name = "2024-06-12_c<3>.tif";
     QTemporaryDir dir;
     const QString target = dir.filePath("r.html");
     write_html(target, context_of(run), {}, SHIPPED_TEMPLATE_DIR);
     const QString page = read_file(target);
 
-    EXPECT_TRUE(page.contains("b&lt;i&gt;&amp;&#39;x&quot;.tif"));
+    EXPECT_TRUE(page.contains("<h3>b&lt;i&gt;&amp;&#39;x&quot;.tif</h3>"));
     EXPECT_FALSE(page.contains("b<i>"));
+    // A long name may wrap after its separators, and only there.
+    EXPECT_TRUE(page.contains("<h3>2024-<wbr>06-<wbr>12_<wbr>c&lt;3&gt;.tif</h3>"));
+    EXPECT_EQ(page.count("2024-<wbr>06-<wbr>12_<wbr>c&lt;3&gt;.tif"), 4); // facts, table, legend, verdict
     EXPECT_TRUE(page.contains("<p class=\"warning\"><b>Achtung:</b> ein Hinweis zu x&lt;y.tif</p>"));
     EXPECT_TRUE(page.contains(context_of(run)["chart_svg"].toString()));
     EXPECT_TRUE(page.contains("<b>So liest du die Kurven:</b>"));
@@ -341,16 +340,25 @@ TEST_F(ReportRuns, WriteHtml_EscapesNamesButRendersMarkupValues) {
 }
 
 TEST_F(ReportRuns, WriteHtml_LongVerdictBreaksBecomeParagraphs) {
-    QTemporaryDir dir;
-    const QString target = dir.filePath("r.html");
-    write_html(target, context_of(*single_), {}, SHIPPED_TEMPLATE_DIR);
-    const QString page = read_file(target);
+    const QString page = page_of(context_of(*single_));
     EXPECT_FALSE(page.contains("&lt;br&gt;"));
     EXPECT_TRUE(page.contains("<p>Ein Punktescore entsteht nur im Vergleich"));
     EXPECT_TRUE(page.contains("deshalb steht hier kein Wert.</p><p>Die Messwerte selbst gelten trotzdem."));
     // No winner box, but the single image's own.
     EXPECT_FALSE(page.contains("GESAMTSIEGER"));
     EXPECT_TRUE(page.contains("class=\"panel winner single\""));
+}
+
+// With one image there is no score: the table says so with a dash, not with a bold 0.
+TEST_F(ReportRuns, WriteHtml_SingleImageShowsADashWhereTheScoreWouldBe) {
+    const QString single = page_of(context_of(*single_));
+    EXPECT_TRUE(single.contains("<td class=\"num score-cell\"><span class=\"none\">—</span></td>"));
+    EXPECT_FALSE(single.contains("class=\"lamp\""));
+
+    const QString three = page_of(context_of(*three_));
+    EXPECT_TRUE(three.contains("<td class=\"num score-cell\"><span class=\"lamp\" style=\"background: "
+                               "#4ec38a\"></span>100</td>"));
+    EXPECT_FALSE(three.contains("class=\"none\""));
 }
 
 TEST_F(ReportRuns, WriteHtml_AddsCreatedAndWeightsOnlyWhenTheCallerHasNot) {
@@ -515,15 +523,17 @@ TEST_F(ReportRuns, Template_EveryTagNamesAKeyOfTheContextAndEverySectionCloses) 
     EXPECT_GT(resolved.size(), 60u);
 }
 
-TEST(ReportTemplate, OnlyTheFourMarkupValuesAreInsertedUnescaped) {
+TEST(ReportTemplate, OnlyTheMarkupValuesAreInsertedUnescaped) {
     const QString text = read_file(SHIPPED_TEMPLATE_DIR + "/report.html.j2");
     std::vector<QString> unescaped;
     std::function<void(const std::vector<Tag>&, const QString&)> scan = [&](const std::vector<Tag>& tags,
                                                                             const QString& section) {
         for (const Tag& tag : tags) {
             if (tag.kind == '{' || tag.kind == '&') {
-                const bool markup = tag.name == "chart_svg" || tag.name == "chart_note" ||
-                                    tag.name == "score_note" || (tag.name == "." && section == "warnings");
+                const bool markup =
+                    tag.name == "chart_svg" || tag.name == "chart_note" || tag.name == "score_note" ||
+                    (tag.name == "." && section == "warnings") ||
+                    (tag.name == "name_html" && (section == "metrics" || section == "winner"));
                 EXPECT_TRUE(markup) << "unescaped " << tag.name.toStdString() << " at " << tag.position
                                     << " in section '" << section.toStdString() << "'";
                 unescaped.push_back(tag.name);
@@ -533,7 +543,7 @@ TEST(ReportTemplate, OnlyTheFourMarkupValuesAreInsertedUnescaped) {
     };
     scan(parse_template(text), QString());
     EXPECT_EQ(std::set<QString>(unescaped.begin(), unescaped.end()),
-              (std::set<QString>{"chart_svg", "chart_note", "score_note", "."}));
+              (std::set<QString>{"chart_svg", "chart_note", "score_note", ".", "name_html"}));
 }
 
 } // namespace

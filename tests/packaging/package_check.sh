@@ -129,7 +129,7 @@ run_installed --lang en --profile sun --json "$work/run.json" --csv "$work/run.c
 grep -q $'^1\t100.0\tstack_01.tif\t' "$work/table.txt" || fail "the ranking lacks the winner: $(cat "$work/table.txt")"
 [ "$(grep -c '"name": "stack_0[123].tif"' "$work/run.json")" = 3 ] || fail "the JSON lacks an image"
 [ "$(wc -l <"$work/run.csv")" = 4 ] || fail "the CSV has not a header and three rows"
-for part in '<html lang="en">' '<svg xmlns="http://www.w3.org/2000/svg"' 'stack_03.tif' '</html>'; do
+for part in '<html lang="en">' '<svg xmlns="http://www.w3.org/2000/svg"' '<h3>stack_<wbr>03.tif</h3>' '</html>'; do
     grep -qF "$part" "$work/run.html" || fail "the report lacks $part"
 done
 echo "the unpacked package runs its self-test and a run of three files"
