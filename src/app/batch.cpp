@@ -2,6 +2,7 @@
 #include "app/batch.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -257,34 +258,47 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     RunSettings defaults;
     const QString stored_profile = stored_text("profile");
     defaults.profile_key = is_profile_key(stored_profile) ? stored_profile : DEFAULT_PROFILE;
-    const auto parsed = parse_batch_arguments(arguments, defaults);
+    auto parsed = parse_batch_arguments(arguments, defaults);
     if (const QString* usage = std::get_if<QString>(&parsed)) {
         err << *usage << '\n' << USAGE << '\n';
         err.flush();
         return 2;
     }
-    const BatchOptions& options = std::get<BatchOptions>(parsed);
+    // An output path is cleared once it has failed: nothing more is written there.
+    BatchOptions& options = std::get<BatchOptions>(parsed);
     set_language(options.language.value_or(start_language(stored_text("language"))));
 
     const QStringList& inputs = options.settings.paths;
-    QStringList outputs{options.json_path, options.csv_path, options.html_path};
-    outputs.removeAll(QString());
-    for (const QString& output : outputs) {
-        if (const std::optional<QString> clash = output_clash(output, inputs)) {
-            err << "Cannot write " << output << ": " << *clash << '\n';
+    const std::array<QString*, 3> outputs{&options.json_path, &options.csv_path, &options.html_path};
+    for (const QString* output : outputs) {
+        const std::optional<QString> clash = output->isEmpty() ? std::nullopt : output_clash(*output, inputs);
+        if (clash) {
+            err << "Cannot write " << *output << ": " << *clash << '\n';
             return 2;
         }
     }
-    // Told before the run, so that an output that cannot be written fails at once, not after it.
-    for (const QString& output : outputs) {
-        if (const std::optional<QString> problem = output_problem(output, inputs)) {
-            err << "Cannot write " << output << ": " << *problem << '\n';
-            return 1;
+    // Each output fails on its own: the others are still written. One that cannot be written is
+    // named before the run, so that nobody waits for it, and dropped.
+    bool failed = false;
+    const auto cannot_write = [&](QString& path, const QString& reason) {
+        err << "Cannot write " << path << ": " << reason << '\n';
+        err.flush();
+        path.clear();
+        failed = true;
+    };
+    for (QString* output : outputs) {
+        if (output->isEmpty()) {
+            continue;
+        }
+        if (const std::optional<QString> problem = output_problem(*output, inputs)) {
+            cannot_write(*output, *problem);
         }
     }
-    if (!options.html_path.isEmpty() &&
-        !QFileInfo(template_dir() + u'/' + QLatin1String(REPORT_TEMPLATE)).isFile()) {
-        err << "Cannot write " << options.html_path << ": " << REPORT_TEMPLATE << '\n';
+    const QString report_template = template_dir() + u'/' + QLatin1String(REPORT_TEMPLATE);
+    if (!options.html_path.isEmpty() && !QFileInfo(report_template).isFile()) {
+        cannot_write(options.html_path, QStringLiteral("the report template is missing: ") + report_template);
+    }
+    if (std::all_of(outputs.begin(), outputs.end(), [](const QString* path) { return path->isEmpty(); })) {
         return 1;
     }
     const RunOutcome outcome =
@@ -297,45 +311,35 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
             err.flush();
         });
 
-    const bool finished = outcome.status == RunOutcome::Status::Finished;
     const std::vector<Metrics>& metrics = outcome.result.metrics;
-    // Calls `writer` for an output that was asked for; false after telling why it failed.
-    const auto output = [&err](const QString& path, const auto& writer) {
+    // Calls `writer` for an output that is still asked for, and tells why it failed.
+    const auto output = [&](QString& path, const auto& writer) {
         if (path.isEmpty()) {
-            return true;
+            return;
         }
         try {
             writer(path);
-            return true;
         } catch (const ExportError& error) {
-            err << "Cannot write " << path << ": " << error.message() << '\n';
-            return false;
+            cannot_write(path, error.message());
         }
     };
-    const bool json_written = output(options.json_path, [&](const QString& path) {
+    output(options.json_path, [&](const QString& path) {
         const QJsonObject json =
             run_to_json(outcome, get_profile(options.settings.profile_key).key, language());
         save_bytes(path, QJsonDocument(json).toJson(), inputs);
     });
-    if (!json_written) {
-        return 1;
-    }
     // A failed run has no records: only the JSON file, which then names the failure, is written.
-    if (!finished) {
+    if (outcome.status != RunOutcome::Status::Finished) {
         err << outcome.failure << '\n';
         return 1;
     }
-    const bool exported =
-        output(options.csv_path,
-               [&](const QString& path) { write_csv(path, metrics, detail_reference(metrics), inputs); }) &&
-        output(options.html_path, [&](const QString& path) {
-            write_html(path, report_context(metrics, report_settings(options.settings, outcome)), inputs);
-        });
-    if (!exported) {
-        return 1;
-    }
+    output(options.csv_path,
+           [&](const QString& path) { write_csv(path, metrics, detail_reference(metrics), inputs); });
+    output(options.html_path, [&](const QString& path) {
+        write_html(path, report_context(metrics, report_settings(options.settings, outcome)), inputs);
+    });
     print_table(outcome.result, out);
-    return 0;
+    return failed ? 1 : 0;
 }
 
 } // namespace keenstack

@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -617,20 +618,41 @@ TEST_F(BatchRun, TheJsonOfARunIsTheSameBytesForOneTwoAndSevenThreads) {
     }
 }
 
-TEST_F(BatchRun, AnOutputThatCannotBeWrittenFailsBeforeTheRun) {
+// One output that cannot be written costs that output only: it is named before the run, the
+// others are written, the ranking is printed, and the exit code says that something failed.
+TEST_F(BatchRun, AnOutputThatCannotBeWrittenIsNamedAtOnceAndTheOthersAreWritten) {
     const QString image = write("a.tif", version(0.8));
-    for (const char* option : {"--json", "--csv", "--html"}) {
+    const QString bad = dir_.filePath("no/such/folder/run.out");
+    const QString csv = dir_.filePath("run.csv");
+    // The report's template lies beside the program, not beside this test: --html fails here.
+    ASSERT_FALSE(QFile::exists(template_dir() + "/report.html.j2"));
+    const QString html = dir_.filePath("run.html");
+    const QString no_template =
+        "Cannot write " + html + ": the report template is missing: " + template_dir() + "/report.html.j2\n";
+
+    for (const char* option : {"--json", "--csv"}) {
         SCOPED_TRACE(option);
-        const QString out = dir_.filePath("no/such/folder/run.out");
-        const BatchResult result = batch(
-            {"--lang", "en", "--json", json_path(), "--csv", dir_.filePath("run.csv"), option, out, image});
+        QFile::remove(json_path());
+        QFile::remove(csv);
+        QStringList arguments{"--lang", "en", "--json", json_path(), "--csv", csv, "--html", html, image};
+        arguments[arguments.indexOf(option) + 1] = bad;
+        const BatchResult result = batch(arguments);
         EXPECT_EQ(result.code, 1);
-        EXPECT_TRUE(result.err.startsWith("Cannot write " + out + ": ")) << result.err.toStdString();
-        EXPECT_FALSE(result.err.contains("[1/1]")) << result.err.toStdString();
-        // Nothing is written, not even the outputs that could be.
-        EXPECT_FALSE(QFile::exists(json_path()));
-        EXPECT_FALSE(QFile::exists(dir_.filePath("run.csv")));
+        EXPECT_TRUE(result.err.startsWith("Cannot write " + bad + ": ")) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains("\n" + no_template + "[1/1] a.tif\n")) << result.err.toStdString();
+        EXPECT_TRUE(result.out.startsWith("Rank\tScore\tFile\t")) << result.out.toStdString();
+        EXPECT_EQ(QFile::exists(json_path()), std::string_view(option) != "--json");
+        EXPECT_EQ(QFile::exists(csv), std::string_view(option) != "--csv");
+        EXPECT_FALSE(QFile::exists(html));
     }
+
+    // With nothing left to write, nothing is measured.
+    const BatchResult none = batch({"--lang", "en", "--json", bad, "--html", html, image});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_TRUE(none.err.startsWith("Cannot write " + bad + ": ")) << none.err.toStdString();
+    EXPECT_TRUE(none.err.endsWith("\n" + no_template)) << none.err.toStdString();
+    EXPECT_FALSE(none.err.contains("[1/1]"));
+    EXPECT_TRUE(none.out.isEmpty());
 }
 
 TEST_F(BatchRun, CsvIsTheWindowsExportOfTheSameRun) {
