@@ -69,8 +69,7 @@ BENCHMARK(BM_LoadImage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_Analyze(benchmark::State& state) {
     const Profile& sun = get_profile(QStringLiteral("sun"));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            analyze(fixture().image, sun, WINDOW, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+        benchmark::DoNotOptimize(analyze(fixture().image, sun, WINDOW, {}, std::nullopt));
     }
 }
 BENCHMARK(BM_Analyze)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -66,9 +66,7 @@ std::vector<Metrics> measure_series(const Plane& scene, double noise) {
     QTemporaryDir dir;
     RunSettings settings;
     settings.profile_key = QStringLiteral("sun");
-    settings.pixel_um = PIXEL_UM;
-    settings.focal_mm = FOCAL_MM;
-    settings.aperture_mm = APERTURE_MM;
+    settings.optics = {PIXEL_UM, FOCAL_MM, APERTURE_MM};
     settings.threads = 1;
     unsigned seed = NOISE_SEED;
     for (double sigma : SIGMAS) {

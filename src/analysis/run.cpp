@@ -282,8 +282,7 @@ private:
             manual ? std::optional<QString>(override_log->second) : find_as3(image.path);
         const std::optional<double> quality = log ? read_median_quality_from(*log) : std::nullopt;
         try {
-            Metrics m = analyze(image, profile, rect, settings_.pixel_um, settings_.focal_mm,
-                                settings_.aperture_mm, quality);
+            Metrics m = analyze(image, profile, rect, settings_.optics, quality);
             m.align_shift = shift;
             m.as3_path = log.value_or(QString());
             m.as3_manual = manual;

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include "analysis/core/image.h"
+#include "analysis/core/measures.h"
 #include "analysis/core/metrics.h"
 #include "analysis/scoring.h"
 
@@ -23,9 +24,7 @@ struct RunSettings {
     QString profile_key;
     std::optional<Rect> shared_rect;         ///< absent: found automatically
     std::map<QString, Rect> per_image_rects; ///< windows drawn for one image, by path
-    std::optional<double> pixel_um;
-    std::optional<double> focal_mm;
-    std::optional<double> aperture_mm;
+    Optics optics;
     bool align = true;
     std::map<QString, QString> as3_overrides; ///< stacking logs assigned by hand, by path
     /// Bytes the run's images may take together; absent: the memory available when the run starts.

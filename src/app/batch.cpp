@@ -150,9 +150,7 @@ ReportSettings report_settings(const RunSettings& settings, const RunOutcome& ou
     report.winner_reason = outcome.result.ranking.winner_reason;
     report.window_size = outcome.result.shared_rect.size;
     report.window_is_auto = !settings.shared_rect.has_value();
-    report.pixel_um = settings.pixel_um;
-    report.focal_mm = settings.focal_mm;
-    report.aperture_mm = settings.aperture_mm;
+    report.optics = settings.optics;
     report.warnings = outcome.warnings;
     return report;
 }
@@ -230,14 +228,14 @@ std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arg
                                       : arg == QStringLiteral("--focal") ? OpticsValue::focal
                                                                          : OpticsValue::aperture;
             optics_texts[which] = value;
-            (which == OpticsValue::pixel   ? options.settings.pixel_um
-             : which == OpticsValue::focal ? options.settings.focal_mm
-                                           : options.settings.aperture_mm) = number;
+            Optics& optics = options.settings.optics;
+            (which == OpticsValue::pixel   ? optics.pixel_um
+             : which == OpticsValue::focal ? optics.focal_mm
+                                           : optics.aperture_mm) = number;
         }
     }
     // Each value is positive, yet together they may give no finite sampling or Dawes limit.
-    if (const std::optional<OpticsValue> unusable = unusable_optics(
-            options.settings.pixel_um, options.settings.focal_mm, options.settings.aperture_mm)) {
+    if (const std::optional<OpticsValue> unusable = unusable_optics(options.settings.optics)) {
         return QStringLiteral("Invalid value for %1: %2")
             .arg(optics_option(*unusable), optics_texts[*unusable]);
     }

@@ -101,13 +101,13 @@ QString general_number(const std::optional<double>& value) {
     return value ? num_general(*value) : QString();
 }
 
-QString sampling_text(const ReportSettings& settings) {
-    if (!settings.pixel_um || !settings.focal_mm) {
+QString sampling_text(const Optics& optics) {
+    if (!optics.pixel_um || !optics.focal_mm) {
         return {};
     }
-    const double sampling = sampling_arcsec(*settings.pixel_um, *settings.focal_mm);
+    const double sampling = sampling_arcsec(*optics.pixel_um, *optics.focal_mm);
     const std::optional<double> dawes =
-        settings.aperture_mm ? std::optional(dawes_limit(*settings.aperture_mm)) : std::nullopt;
+        optics.aperture_mm ? std::optional(dawes_limit(*optics.aperture_mm)) : std::nullopt;
     return num(sampling, 2) + QStringLiteral("″/px · ") + sampling_verdict(sampling, dawes).label.toLower();
 }
 
@@ -392,10 +392,11 @@ QVariantMap report_context(const std::vector<Metrics>& metrics, const ReportSett
         {QStringLiteral("window_size"), settings.window_size},
         {QStringLiteral("window_mode"), t(settings.window_is_auto ? QStringLiteral("report.window_auto")
                                                                   : QStringLiteral("report.window_manual"))},
-        {QStringLiteral("sampling"), sampling_text(settings)},
-        {QStringLiteral("pixel_um"), settings.pixel_um ? trimmed_number(*settings.pixel_um) : QString()},
-        {QStringLiteral("focal_mm"), general_number(settings.focal_mm)},
-        {QStringLiteral("aperture_mm"), general_number(settings.aperture_mm)},
+        {QStringLiteral("sampling"), sampling_text(settings.optics)},
+        {QStringLiteral("pixel_um"),
+         settings.optics.pixel_um ? trimmed_number(*settings.optics.pixel_um) : QString()},
+        {QStringLiteral("focal_mm"), general_number(settings.optics.focal_mm)},
+        {QStringLiteral("aperture_mm"), general_number(settings.optics.aperture_mm)},
         {QStringLiteral("warnings"), settings.warnings},
         {QStringLiteral("chart_svg"),
          chart_svg(metrics, colors, profile.detail_band, profile.noise_band_start)},

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "analysis/core/measures.h"
 #include "analysis/core/metrics.h"
 #include "analysis/core/plane.h"
 
@@ -44,9 +45,7 @@ struct ReportSettings {
     QString winner_reason;      ///< empty for a single image
     int window_size = 0;        ///< side of the run's shared window; 0 when there is none
     bool window_is_auto = true; ///< the window was placed automatically
-    std::optional<double> pixel_um;
-    std::optional<double> focal_mm;
-    std::optional<double> aperture_mm;
+    Optics optics;
     QStringList warnings; ///< rich text, file names already escaped
 };
 

@@ -780,9 +780,7 @@ void MainWindow::_start_analysis() {
     settings.shared_rect = shared_rect;
     settings.per_image_rects = per_image_rects;
     run_optics_ = _optics();
-    settings.pixel_um = run_optics_.pixel_um;
-    settings.focal_mm = run_optics_.focal_mm;
-    settings.aperture_mm = run_optics_.aperture_mm;
+    settings.optics = run_optics_;
     settings.align = align_check->isChecked();
     settings.as3_overrides = as3_overrides;
 
@@ -1264,7 +1262,7 @@ void MainWindow::_recompute_optics() {
     }
     const Optics optics = _optics();
     for (Metrics& record : metrics) {
-        keenstack::detail::_apply_optics(record, optics.pixel_um, optics.focal_mm, optics.aperture_mm);
+        apply_optics(record, optics);
     }
     // The new note takes the place of the old one; the run's own warnings keep their order.
     const QString note = assess_all(metrics);
@@ -1371,10 +1369,7 @@ void MainWindow::_write_report(const QString& path) {
     settings.winner_reason = winner_reason;
     settings.window_size = shared_rect ? shared_rect->size : 0;
     settings.window_is_auto = rect_is_auto;
-    const Optics optics = _optics();
-    settings.pixel_um = optics.pixel_um;
-    settings.focal_mm = optics.focal_mm;
-    settings.aperture_mm = optics.aperture_mm;
+    settings.optics = _optics();
     settings.warnings = warnings;
     write_html(path, report_context(metrics, settings), paths, template_folder);
 }

@@ -37,8 +37,7 @@ std::vector<Metrics> measure_all(const std::vector<LoadedImage>& images) {
     const Rect window = auto_window_for_all(planes, sun);
     std::vector<Metrics> metrics;
     for (const LoadedImage& image : images) {
-        metrics.push_back(
-            analyze(image, sun, window, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+        metrics.push_back(analyze(image, sun, window, {}, std::nullopt));
     }
     return metrics;
 }
@@ -72,16 +71,14 @@ TEST(EndToEnd, AddedWhiteNoiseAddsToTheNoiseFloorInQuadrature) {
     const Plane base = gaussian_filter(scene(), BLURS[0]);
     const Profile& sun = get_profile(QStringLiteral("sun"));
     const Rect window{256, 256, 512};
-    const double own = analyze(test::loaded_image("clean.tif", base), sun, window, std::nullopt, std::nullopt,
-                               std::nullopt, std::nullopt)
-                           .noise_floor;
+    const double own =
+        analyze(test::loaded_image("clean.tif", base), sun, window, {}, std::nullopt).noise_floor;
     ASSERT_GT(own, 0.001);
     for (double sigma : {0.002, 0.005, 0.02}) {
         SCOPED_TRACE(::testing::Message() << "sigma " << sigma);
         const Plane noisy =
             test::gaussian_noise(SCENE_EDGE, SCENE_EDGE, sigma, 99, [&](int x, int y) { return base(x, y); });
-        const Metrics m = analyze(test::loaded_image("noisy.tif", noisy), sun, window, std::nullopt,
-                                  std::nullopt, std::nullopt, std::nullopt);
+        const Metrics m = analyze(test::loaded_image("noisy.tif", noisy), sun, window, {}, std::nullopt);
         const double expected = std::sqrt(own * own + sigma * sigma);
         EXPECT_NEAR(m.noise_floor, expected, 0.03 * expected);
     }

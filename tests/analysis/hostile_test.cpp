@@ -571,22 +571,23 @@ TEST(HostileLog, ReadMedianQualityFrom_ReadsNoFurtherThanFourBytesPerCharacter) 
 TEST(HostileOptics, UnusableOptics_NamesTheValueThatGivesNoFinitePositiveResult) {
     constexpr double tiny = std::numeric_limits<double>::denorm_min();
     const struct {
-        std::optional<double> pixel, focal, aperture;
+        Optics optics;
         std::optional<OpticsValue> unusable;
     } cases[] = {
-        {2.9, 2000.0, 203.2, std::nullopt},
-        {1e-300, 1e-300, 1e-300, std::nullopt}, // small, yet every result is finite
-        {2.9, std::nullopt, std::nullopt, std::nullopt},
-        {1e308, 1e-300, 1e-300, OpticsValue::pixel},
-        {2.9, 1e-307, std::nullopt, OpticsValue::focal},
-        {tiny, 2000.0, std::nullopt, OpticsValue::focal}, // the sampling underflows to zero
-        {1e308, std::nullopt, 1e-300, std::nullopt},      // no focal length: no sampling
-        {std::nullopt, std::nullopt, tiny, OpticsValue::aperture},
-        {2.9, 2000.0, 1e-307, OpticsValue::aperture},
+        {{2.9, 2000.0, 203.2}, std::nullopt},
+        {{1e-300, 1e-300, 1e-300}, std::nullopt}, // small, yet every result is finite
+        {{2.9, std::nullopt, std::nullopt}, std::nullopt},
+        {{1e308, 1e-300, 1e-300}, OpticsValue::pixel},
+        {{2.9, 1e-307, std::nullopt}, OpticsValue::focal},
+        {{tiny, 2000.0, std::nullopt}, OpticsValue::focal}, // the sampling underflows to zero
+        {{1e308, std::nullopt, 1e-300}, std::nullopt},      // no focal length: no sampling
+        {{std::nullopt, std::nullopt, tiny}, OpticsValue::aperture},
+        {{2.9, 2000.0, 1e-307}, OpticsValue::aperture},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(unusable_optics(c.pixel, c.focal, c.aperture), c.unusable)
-            << c.pixel.value_or(0) << " " << c.focal.value_or(0) << " " << c.aperture.value_or(0);
+        const auto& [pixel, focal, aperture] = c.optics;
+        EXPECT_EQ(unusable_optics(c.optics), c.unusable)
+            << pixel.value_or(0) << " " << focal.value_or(0) << " " << aperture.value_or(0);
     }
 }
 

@@ -40,7 +40,7 @@ const Profile& sun() {
 }
 
 Metrics measure(const LoadedImage& image, std::optional<Rect> rect) {
-    return analyze(image, sun(), rect, std::nullopt, std::nullopt, std::nullopt, std::nullopt);
+    return analyze(image, sun(), rect, {}, std::nullopt);
 }
 
 // --- optics -----------------------------------------------------------------------------------
@@ -48,19 +48,19 @@ Metrics measure(const LoadedImage& image, std::optional<Rect> rect) {
 struct OpticsCase {
     const char* name;
     double mtf50;
-    std::optional<double> pixel_um, focal_mm, aperture_mm;
+    Optics optics;
     std::optional<double> sampling, effective, dawes, optimum_raw, optimum_percent;
 };
 
 // 3 µm at 2062.65 mm samples 0.3″/px; a 200 mm aperture resolves 0.58″.
 const OpticsCase OPTICS_CASES[] = {
-    {"NoOptics", 0.25, {}, {}, {}, {}, {}, {}, {}, {}},
-    {"PixelAndFocalWithoutAperture", 0.25, 3.0, 2062.65, {}, 0.3, 0.6, {}, {}, {}},
-    {"MtfZeroWithCompleteOptics", 0.0, 3.0, 2062.65, 200.0, 0.3, {}, 0.58, {}, {}},
-    {"MtfQuarterReachesNinetySevenPercent", 0.25, 3.0, 2062.65, 200.0, 0.3, 0.6, 0.58, 96.6667, 96.6667},
-    {"MtfHalfIsCappedAtHundred", 0.5, 3.0, 2062.65, 200.0, 0.3, 0.3, 0.58, 193.3333, 100.0},
-    {"ZeroPixelSizeCountsAsMissing", 0.25, 0.0, 2062.65, 200.0, {}, {}, {}, {}, {}},
-    {"NegativeApertureCountsAsMissing", 0.25, 3.0, 2062.65, -200.0, 0.3, 0.6, {}, {}, {}},
+    {"NoOptics", 0.25, {}, {}, {}, {}, {}, {}},
+    {"PixelAndFocalWithoutAperture", 0.25, {3.0, 2062.65, {}}, 0.3, 0.6, {}, {}, {}},
+    {"MtfZeroWithCompleteOptics", 0.0, {3.0, 2062.65, 200.0}, 0.3, {}, 0.58, {}, {}},
+    {"MtfQuarterReachesNinetySevenPercent", 0.25, {3.0, 2062.65, 200.0}, 0.3, 0.6, 0.58, 96.6667, 96.6667},
+    {"MtfHalfIsCappedAtHundred", 0.5, {3.0, 2062.65, 200.0}, 0.3, 0.3, 0.58, 193.3333, 100.0},
+    {"ZeroPixelSizeCountsAsMissing", 0.25, {0.0, 2062.65, 200.0}, {}, {}, {}, {}, {}},
+    {"NegativeApertureCountsAsMissing", 0.25, {3.0, 2062.65, -200.0}, 0.3, 0.6, {}, {}, {}},
 };
 
 class ApplyOptics : public ::testing::TestWithParam<OpticsCase> {};
@@ -77,7 +77,7 @@ TEST_P(ApplyOptics, SetsExactlyTheFieldsItsInputsAllow) {
     const OpticsCase& c = GetParam();
     Metrics m;
     m.mtf50 = c.mtf50;
-    detail::_apply_optics(m, c.pixel_um, c.focal_mm, c.aperture_mm);
+    apply_optics(m, c.optics);
     expect_optional_near("sampling_arcsec", m.sampling_arcsec, c.sampling);
     expect_optional_near("effective_arcsec", m.effective_arcsec, c.effective);
     expect_optional_near("dawes_arcsec", m.dawes_arcsec, c.dawes);
@@ -91,9 +91,9 @@ INSTANTIATE_TEST_SUITE_P(Metrics, ApplyOptics, ::testing::ValuesIn(OPTICS_CASES)
 TEST(ApplyOptics, ClearsValuesOfEarlierOpticsAndSkipsRelativeSharpness) {
     Metrics m;
     m.mtf50 = 0.25;
-    detail::_apply_optics(m, 3.0, 2062.65, 200.0);
+    apply_optics(m, {3.0, 2062.65, 200.0});
     m.sharpness_is_relative = true;
-    detail::_apply_optics(m, 3.0, 2062.65, std::nullopt);
+    apply_optics(m, {3.0, 2062.65, std::nullopt});
     EXPECT_TRUE(m.sampling_arcsec.has_value());
     EXPECT_FALSE(m.effective_arcsec.has_value());
     EXPECT_FALSE(m.dawes_arcsec.has_value());
@@ -111,7 +111,7 @@ TEST(Analyze, WithoutOpticsLeavesAllFiveOpticsFieldsAbsent) {
 
 TEST(Analyze, PassesOpticsAndStackingLogQualityThrough) {
     const Metrics m = analyze(test::loaded_image(QStringLiteral("a.tif"), texture(300, 300)), sun(),
-                              Rect{0, 0, 256}, 3.0, 2062.65, 200.0, 71.5);
+                              Rect{0, 0, 256}, {3.0, 2062.65, 200.0}, 71.5);
     ASSERT_GT(m.mtf50, 0.0);
     ASSERT_TRUE(m.effective_arcsec && m.optimum_raw);
     EXPECT_NEAR(*m.effective_arcsec, 0.3 / m.mtf50 / 2.0, 1e-12);

@@ -304,7 +304,7 @@ TEST(ParseBatchArguments, ReadsEveryOptionAndKeepsTheDefaultsOfTheRest) {
     EXPECT_EQ(plain.settings.paths, QStringList({"a.tif", "b.tif"}));
     EXPECT_EQ(plain.settings.profile_key, "moon");
     EXPECT_FALSE(plain.settings.shared_rect.has_value());
-    EXPECT_FALSE(plain.settings.pixel_um || plain.settings.focal_mm || plain.settings.aperture_mm);
+    EXPECT_EQ(plain.settings.optics, Optics{});
     EXPECT_TRUE(plain.settings.align);
     EXPECT_FALSE(plain.language.has_value());
     EXPECT_FALSE(plain.settings.threads.has_value());
@@ -317,9 +317,7 @@ TEST(ParseBatchArguments, ReadsEveryOptionAndKeepsTheDefaultsOfTheRest) {
     ASSERT_TRUE(std::holds_alternative<BatchOptions>(full)) << std::get<QString>(full).toStdString();
     const BatchOptions& all = std::get<BatchOptions>(full);
     EXPECT_EQ(all.settings.profile_key, "planet");
-    EXPECT_EQ(all.settings.pixel_um, 2.9);
-    EXPECT_EQ(all.settings.focal_mm, 2000.0);
-    EXPECT_EQ(all.settings.aperture_mm, 203.2);
+    EXPECT_EQ(all.settings.optics, (Optics{2.9, 2000.0, 203.2}));
     EXPECT_EQ(all.settings.shared_rect, (Rect{10, 20, 300}));
     EXPECT_FALSE(all.settings.align);
     EXPECT_EQ(all.language, "en");
@@ -783,15 +781,13 @@ TEST_F(BatchRun, TheExecutableRunsWithoutADisplayAndExitsWithTwoOnAUsageError) {
 
     set_language("en");
     RunSettings settings = sun_settings(paths);
-    settings.pixel_um = 2.9;
-    settings.focal_mm = 2000.0;
+    settings.optics = {2.9, 2000.0, std::nullopt};
     const RunOutcome outcome = run_analysis(settings);
     ReportSettings report_settings;
     report_settings.profile_key = "sun";
     report_settings.winner_reason = outcome.result.ranking.winner_reason;
     report_settings.window_size = outcome.result.shared_rect.size;
-    report_settings.pixel_um = 2.9;
-    report_settings.focal_mm = 2000.0;
+    report_settings.optics = settings.optics;
     report_settings.warnings = outcome.warnings;
     QVariantMap context = report_context(outcome.result.metrics, report_settings);
     context["created"] = created.captured(1);

@@ -96,9 +96,7 @@ protected:
                               write("c.tif", gaussian_filter(scene, 2.4))};
         single_ = new MeasuredRun(measured({sun[0]}, "sun"));
         three_ = new MeasuredRun(measured(sun, "sun"));
-        three_->settings.pixel_um = 2.9;
-        three_->settings.focal_mm = 2000.0;
-        three_->settings.aperture_mm = 203.2;
+        three_->settings.optics = {2.9, 2000.0, 203.2};
         three_->settings.warnings << "<b>Achtung:</b> ein Hinweis zu x&lt;y.tif";
 
         const Plane disc = test::plane_from(320, 320, [&](int x, int y) {
@@ -257,9 +255,7 @@ TEST(ReportContext, OpticsAreShownAsTypedAndSamplingIsJudged) {
     for (const Case& c : cases) {
         set_language(c.language);
         ReportSettings settings;
-        settings.pixel_um = c.pixel;
-        settings.focal_mm = c.focal;
-        settings.aperture_mm = c.aperture;
+        settings.optics = {c.pixel, c.focal, c.aperture};
         const QVariantMap context = report_context({record("a")}, settings);
         SCOPED_TRACE(c.sampling);
         EXPECT_EQ(context["pixel_um"].toString(), QString::fromUtf8(c.pixel_um));

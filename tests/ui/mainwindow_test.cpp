@@ -1142,8 +1142,7 @@ TEST_F(MainWindowTest, ExportsWriteWhatTheBatchModeWritesForTheSameRun) {
     RunSettings settings;
     settings.paths = files;
     settings.profile_key = "sun";
-    settings.pixel_um = 2.9;
-    settings.focal_mm = 2000.0;
+    settings.optics = {2.9, 2000.0, std::nullopt};
     const RunOutcome outcome = run_analysis(settings);
     ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
     const std::vector<Metrics>& metrics = outcome.result.metrics;
@@ -1153,8 +1152,7 @@ TEST_F(MainWindowTest, ExportsWriteWhatTheBatchModeWritesForTheSameRun) {
     report.winner_reason = outcome.result.ranking.winner_reason;
     report.window_size = outcome.result.shared_rect.size;
     report.window_is_auto = true;
-    report.pixel_um = settings.pixel_um;
-    report.focal_mm = settings.focal_mm;
+    report.optics = settings.optics;
     report.warnings = outcome.warnings;
     write_html(dir.filePath("batch.html"), report_context(metrics, report), files, window.template_folder);
 

@@ -96,9 +96,9 @@ double dawes_limit(double aperture_mm) {
     return DAWES_CONSTANT / aperture_mm;
 }
 
-std::optional<OpticsValue> unusable_optics(std::optional<double> pixel_um, std::optional<double> focal_mm,
-                                           std::optional<double> aperture_mm) {
+std::optional<OpticsValue> unusable_optics(const Optics& optics) {
     const auto usable = [](double value) { return std::isfinite(value) && value > 0.0; };
+    const auto& [pixel_um, focal_mm, aperture_mm] = optics;
     if (pixel_um && focal_mm && !usable(sampling_arcsec(*pixel_um, *focal_mm))) {
         return usable(sampling_arcsec(*pixel_um, 1.0)) ? OpticsValue::focal : OpticsValue::pixel;
     }
@@ -109,8 +109,7 @@ std::optional<OpticsValue> unusable_optics(std::optional<double> pixel_um, std::
 }
 
 Optics usable_optics(Optics optics) {
-    while (const std::optional<OpticsValue> unusable =
-               unusable_optics(optics.pixel_um, optics.focal_mm, optics.aperture_mm)) {
+    while (const std::optional<OpticsValue> unusable = unusable_optics(optics)) {
         (*unusable == OpticsValue::pixel   ? optics.pixel_um
          : *unusable == OpticsValue::focal ? optics.focal_mm
                                            : optics.aperture_mm)

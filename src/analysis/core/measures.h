@@ -25,14 +25,6 @@ double background_level(const Plane& image);
 double sampling_arcsec(double pixel_um, double focal_mm);
 double dawes_limit(double aperture_mm);
 
-enum class OpticsValue { pixel, focal, aperture };
-/// The optics value (pixel size µm, focal length mm, aperture mm; each positive where given) that
-/// makes the sampling or the Dawes limit no finite positive number; absent when all can be used.
-/// A sampling beyond reason is put down to the pixel size when that alone overflows, else to the
-/// focal length.
-std::optional<OpticsValue> unusable_optics(std::optional<double> pixel_um, std::optional<double> focal_mm,
-                                           std::optional<double> aperture_mm);
-
 /// The three optics values as a user gives them: pixel size µm, focal length mm, aperture mm.
 struct Optics {
     std::optional<double> pixel_um;
@@ -40,6 +32,12 @@ struct Optics {
     std::optional<double> aperture_mm;
     bool operator==(const Optics&) const = default;
 };
+
+enum class OpticsValue { pixel, focal, aperture };
+/// The optics value (each positive where given) that makes the sampling or the Dawes limit no
+/// finite positive number; absent when all can be used. A sampling beyond reason is put down to
+/// the pixel size when that alone overflows, else to the focal length.
+std::optional<OpticsValue> unusable_optics(const Optics& optics);
 
 /// `optics` without every value that unusable_optics names, so that what is left gives a finite
 /// positive sampling and Dawes limit wherever it gives one at all.

@@ -123,17 +123,14 @@ std::vector<std::pair<QString, double>> Metrics::raw_values() const {
             {QStringLiteral("tonal_range"), tonal_range}};
 }
 
-namespace detail {
-
-void _apply_optics(Metrics& metrics, std::optional<double> pixel_um, std::optional<double> focal_mm,
-                   std::optional<double> aperture_mm) {
+void apply_optics(Metrics& metrics, const Optics& optics) {
     metrics.sampling_arcsec.reset();
     metrics.effective_arcsec.reset();
     metrics.dawes_arcsec.reset();
     metrics.optimum_raw.reset();
     metrics.optimum_percent.reset();
-    const double pixel = pixel_um.value_or(0.0);
-    const double focal = focal_mm.value_or(0.0);
+    const double pixel = optics.pixel_um.value_or(0.0);
+    const double focal = optics.focal_mm.value_or(0.0);
     if (pixel <= 0.0 || focal <= 0.0) {
         return;
     }
@@ -143,7 +140,7 @@ void _apply_optics(Metrics& metrics, std::optional<double> pixel_um, std::option
     if (metrics.mtf50 > 0.0 && !metrics.sharpness_is_relative) {
         metrics.effective_arcsec = sampling / metrics.mtf50 / 2.0;
     }
-    const double aperture = aperture_mm.value_or(0.0);
+    const double aperture = optics.aperture_mm.value_or(0.0);
     if (aperture <= 0.0) {
         return;
     }
@@ -156,11 +153,8 @@ void _apply_optics(Metrics& metrics, std::optional<double> pixel_um, std::option
     }
 }
 
-} // namespace detail
-
 Metrics analyze(const LoadedImage& image, const Profile& profile, std::optional<Rect> rect,
-                std::optional<double> pixel_um, std::optional<double> focal_mm,
-                std::optional<double> aperture_mm, std::optional<double> as3_quality) {
+                const Optics& optics, std::optional<double> as3_quality) {
     const Plane& plane = image.data;
     if (plane.empty()) {
         throw AnalysisError("Interner Fehler: Bilddaten sind nicht 2D.");
@@ -215,7 +209,7 @@ Metrics analyze(const LoadedImage& image, const Profile& profile, std::optional<
     m.bit_depth = image.bit_depth;
     m.mean_level = image.mean_level;
     m.as3_quality = as3_quality;
-    detail::_apply_optics(m, pixel_um, focal_mm, aperture_mm);
+    apply_optics(m, optics);
     return m;
 }
 

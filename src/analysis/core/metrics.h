@@ -10,6 +10,7 @@
 
 #include "analysis/core/image.h"
 #include "analysis/core/lamp.h"
+#include "analysis/core/measures.h"
 #include "analysis/core/plane.h"
 #include "analysis/core/profile.h"
 
@@ -75,20 +76,15 @@ struct Metrics {
 /// Measures one image inside `rect` (or the profile's automatic window), clipped to the image.
 /// The optics values are used only when positive. Throws AnalysisError for an unusable window.
 Metrics analyze(const LoadedImage& image, const Profile& profile, std::optional<Rect> rect,
-                std::optional<double> pixel_um, std::optional<double> focal_mm,
-                std::optional<double> aperture_mm, std::optional<double> as3_quality);
+                const Optics& optics, std::optional<double> as3_quality);
 
 /// Rich-text warnings when a run's images (in load order) hardly come from one recording:
 /// sizes, brightness, drizzle, in this order. Empty for fewer than two images.
 QStringList session_warnings(const std::vector<LoadedImage>& images);
 
-namespace detail {
-
-/// Sets the five optics fields from the measured MTF50; a missing or non-positive input leaves
-/// the fields that depend on it absent.
-void _apply_optics(Metrics& metrics, std::optional<double> pixel_um, std::optional<double> focal_mm,
-                   std::optional<double> aperture_mm);
-
-} // namespace detail
+/// Sets the five optics fields (sampling, effective resolution, Dawes limit, optimum share) from
+/// the measured MTF50; a missing or non-positive input leaves the fields that depend on it absent.
+/// The other fields stay as they are, so new optics need no new measurement.
+void apply_optics(Metrics& metrics, const Optics& optics);
 
 } // namespace keenstack
