@@ -101,11 +101,11 @@ public:
 
     // A failed alignment is not worth a message: the image is measured at the shared window. Only the
     // engine's own failure counts as such; running out of memory or a broken invariant ends the run.
-    std::pair<Rect, std::pair<int, int>> align(const Plane& target) {
+    Aligned align(const Plane& target) {
         try {
             return aligner().align(target);
         } catch (const AnalysisError&) {
-            return {shared_, {0, 0}};
+            return {shared_};
         }
     }
 
@@ -182,7 +182,7 @@ private:
     }
 
     // The smallest stored width is the drizzle reference; peeked before any pixels are decoded.
-    static std::optional<int> reference_width(const std::vector<std::pair<int, int>>& sizes) {
+    static std::optional<int> reference_width(const std::vector<Size>& sizes) {
         std::optional<int> smallest;
         for (const auto& [width, height] : sizes) {
             if (width > 0 && (!smallest || width < *smallest)) {
@@ -194,7 +194,7 @@ private:
 
     void load_all() {
         const auto count = static_cast<std::size_t>(total_);
-        std::vector<std::pair<int, int>> sizes;
+        std::vector<Size> sizes;
         QStringList names;
         for (const QString& path : settings_.paths) {
             sizes.push_back(peek_size(path));
@@ -274,7 +274,9 @@ private:
         const bool same_shape =
             image.data.width() == reference.width() && image.data.height() == reference.height();
         if (settings_.align && own == settings_.per_image_rects.end() && !first && same_shape) {
-            std::tie(rect, shift) = aligner.align(image.data);
+            const Aligned aligned = aligner.align(image.data);
+            rect = aligned.window;
+            shift = {aligned.dx, aligned.dy};
         }
         const auto override_log = settings_.as3_overrides.find(image.path);
         const bool manual = override_log != settings_.as3_overrides.end();

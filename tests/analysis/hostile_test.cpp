@@ -344,7 +344,7 @@ TEST_P(Hostile, IsSkippedWithItsMessageOrMeasuredLikeItsCleanTwin) {
     ASSERT_TRUE(dir.mkpath("twin"));
     const LoadedImage image = load_image(path);
     const LoadedImage twin = load_image(std::get<Writer>(c.outcome)(twin_dir));
-    EXPECT_EQ(peek_size(path), std::make_pair(twin.width(), twin.height()));
+    EXPECT_EQ(peek_size(path), (Size{twin.width(), twin.height()}));
     EXPECT_TRUE(same_bits(image.data, twin.data));
     EXPECT_TRUE(same_bits(*image.preview, *twin.preview));
     EXPECT_EQ(image.mean_level, twin.mean_level);

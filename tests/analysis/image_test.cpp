@@ -552,20 +552,19 @@ TEST_F(ImageFiles, PeekSize_ReadsWidthAndHeightOfEverySeriesShape) {
     planar_rgb.channels = 3;
     planar_rgb.planar = true;
     EXPECT_EQ(peek_size(write(QStringLiteral("grey.tif"), {constant_page(Sample::u8, 1, 70, 45)})),
-              std::make_pair(70, 45));
-    EXPECT_EQ(peek_size(write(QStringLiteral("planar.tif"), {planar_rgb})), std::make_pair(70, 45));
+              (Size{70, 45}));
+    EXPECT_EQ(peek_size(write(QStringLiteral("planar.tif"), {planar_rgb})), (Size{70, 45}));
     EXPECT_EQ(
         peek_size(write(QStringLiteral("stack.tif"), std::vector(6, constant_page(Sample::u8, 1, 70, 45)))),
-        std::make_pair(70, 45));
+        (Size{70, 45}));
 }
 
 TEST_F(ImageFiles, PeekSize_GivesZeroWhenItCannotTell) {
-    EXPECT_EQ(peek_size(path(QStringLiteral("missing.tif"))), std::make_pair(0, 0));
-    EXPECT_EQ(peek_size(write_bytes(QStringLiteral("noise.tif"), QByteArray(4096, '\x5a'))),
-              std::make_pair(0, 0));
+    EXPECT_EQ(peek_size(path(QStringLiteral("missing.tif"))), (Size{0, 0}));
+    EXPECT_EQ(peek_size(write_bytes(QStringLiteral("noise.tif"), QByteArray(4096, '\x5a'))), (Size{0, 0}));
     // Only one axis longer than 4: 100 columns of 3 rows.
     EXPECT_EQ(peek_size(write(QStringLiteral("line.tif"), {constant_page(Sample::u8, 1, 100, 3)})),
-              std::make_pair(0, 0));
+              (Size{0, 0}));
 }
 
 // --- bad input ---------------------------------------------------------------------------------
@@ -645,7 +644,7 @@ TEST_F(ImageFiles, LoadImage_CorruptCompressedDataFailsWithTheReadersReason) {
 TEST_F(ImageFiles, LoadImage_FileTruncatedAfterPeekFails) {
     TiffPage page = constant_page(Sample::u16, 1, 256, 256);
     const QString file = write(QStringLiteral("shrinking.tif"), {page});
-    ASSERT_EQ(peek_size(file), std::make_pair(256, 256));
+    ASSERT_EQ(peek_size(file), (Size{256, 256}));
     ASSERT_TRUE(QFile::resize(file, QFileInfo(file).size() / 2));
     EXPECT_PRED1(is_read_failure, load_error(file));
 }

@@ -342,7 +342,7 @@ protected:
         const QString path = dir_.filePath(name);
         test::write_tiff(path, {page});
         test::patch_tag(path, 0, TIFFTAG_STRIPOFFSETS, static_cast<std::uint32_t>(QFileInfo(path).size()));
-        EXPECT_EQ(peek_size(path), std::make_pair(600, 400));
+        EXPECT_EQ(peek_size(path), (Size{600, 400}));
         return path;
     }
 

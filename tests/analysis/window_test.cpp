@@ -218,15 +218,13 @@ Plane moved_scene(int width, int height, int dx, int dy, std::uint64_t seed) {
 
 TEST(AlignWindow, FollowsContentMovedRightAndDown) {
     const Plane reference = moved_scene(256, 256, 0, 0, 41);
-    const auto [rect, shift] = align_window(reference, moved_scene(256, 256, 5, 3, 41), Rect{64, 64, 128});
-    EXPECT_EQ(rect, (Rect{69, 67, 128}));
-    EXPECT_EQ(shift, (std::pair{-5, -3}));
+    EXPECT_EQ(align_window(reference, moved_scene(256, 256, 5, 3, 41), Rect{64, 64, 128}),
+              (Aligned{Rect{69, 67, 128}, -5, -3}));
 }
 
 struct LimitCase {
     std::optional<int> max_shift;
-    Rect expected_rect;
-    std::pair<int, int> expected_shift;
+    Aligned expected;
 };
 
 class AlignWindowLimit : public testing::TestWithParam<LimitCase> {};
@@ -241,30 +239,26 @@ TEST_P(AlignWindowLimit, ShiftBeyondMaxShiftKeepsWindow) {
     ASSERT_EQ(measured.dy, -66);
     ASSERT_GE(measured.quality, 0.15);
 
-    const auto [rect, shift] = align_window(reference, target, window, c.max_shift);
-    EXPECT_EQ(rect, c.expected_rect);
-    EXPECT_EQ(shift, c.expected_shift);
+    EXPECT_EQ(align_window(reference, target, window, c.max_shift), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, AlignWindowLimit,
-                         testing::Values(LimitCase{std::nullopt, Rect{128, 128, 256}, {0, 0}},
-                                         LimitCase{66, Rect{128, 194, 256}, {0, -66}}));
+                         testing::Values(LimitCase{std::nullopt, {Rect{128, 128, 256}, 0, 0}},
+                                         LimitCase{66, {Rect{128, 194, 256}, 0, -66}}));
 
 TEST(AlignWindow, LowQualityKeepsWindow) {
     // Every shift of a 128 window is within a limit of 64: only the quality can keep the window.
     const Rect window{32, 32, 128};
-    const auto [rect, shift] = align_window(test::gaussian_noise(200, 200, 0.1, 61),
-                                            test::gaussian_noise(200, 200, 0.1, 62), window, 64);
-    EXPECT_EQ(rect, window);
-    EXPECT_EQ(shift, (std::pair{0, 0}));
+    EXPECT_EQ(align_window(test::gaussian_noise(200, 200, 0.1, 61), test::gaussian_noise(200, 200, 0.1, 62),
+                           window, 64),
+              (Aligned{window, 0, 0}));
 }
 
 TEST(AlignWindow, ClippedAtLeftBorderReturnsShiftActuallyApplied) {
     // Content 15 px further left asks for x = 10 − 15; the window stops at 0, so it moved only 10.
     const Plane reference = moved_scene(256, 200, 0, 0, 71);
-    const auto [rect, shift] = align_window(reference, moved_scene(256, 200, -15, 0, 71), Rect{10, 40, 128});
-    EXPECT_EQ(rect, (Rect{0, 40, 128}));
-    EXPECT_EQ(shift, (std::pair{10, 0}));
+    EXPECT_EQ(align_window(reference, moved_scene(256, 200, -15, 0, 71), Rect{10, 40, 128}),
+              (Aligned{Rect{0, 40, 128}, 10, 0}));
 }
 
 // ---- crop ------------------------------------------------------------------------------------

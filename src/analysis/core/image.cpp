@@ -482,7 +482,7 @@ Rect Rect::clipped(int width, int height) const {
     return {std::clamp(x, 0, std::max(0, width - side)), std::clamp(y, 0, std::max(0, height - side)), side};
 }
 
-std::pair<int, int> peek_size(const QString& path) {
+Size peek_size(const QString& path) {
     try {
         TiffFile file(path);
         std::vector<Axis> axes = detail::read_series(file).axes();
@@ -496,7 +496,7 @@ std::pair<int, int> peek_size(const QString& path) {
     }
 }
 
-std::uint64_t image_bytes(const QString& path, std::pair<int, int> size, std::optional<int> reference_width) {
+std::uint64_t image_bytes(const QString& path, Size size, std::optional<int> reference_width) {
     const auto [width, height] = size;
     if (width <= 0 || height <= 0) {
         return 0;

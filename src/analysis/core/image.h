@@ -35,6 +35,13 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+/// Width and height of an image in pixels, in that order.
+struct Size {
+    int width = 0;
+    int height = 0;
+    bool operator==(const Size&) const = default;
+};
+
 /// One image, loaded and prepared for measurement. Never changed once load_image returns it.
 struct LoadedImage {
     QString path;
@@ -57,14 +64,14 @@ struct LoadedImage {
     int height() const noexcept { return data.height(); }
 };
 
-/// (width, height) of a TIFF file's first series from its structure alone; (0, 0) when it cannot be
-/// told. Never throws.
-std::pair<int, int> peek_size(const QString& path);
+/// The size of a TIFF file's first series from its structure alone; 0 × 0 when it cannot be told.
+/// Never throws.
+Size peek_size(const QString& path);
 
 /// Bytes that load_image takes for the planes of a file whose size peek_size gave: the plane, its
 /// display copy and, for a drizzled file, the reduced plane beside it; the buffers that decode it
-/// aside. At least what the loaded image holds. 0 for a size of (0, 0).
-std::uint64_t image_bytes(const QString& path, std::pair<int, int> size, std::optional<int> reference_width);
+/// aside. At least what the loaded image holds. 0 for a size of 0 × 0.
+std::uint64_t image_bytes(const QString& path, Size size, std::optional<int> reference_width);
 
 /// Loads the first series of a TIFF file as a normalised luminance plane, reduces drizzled stacks
 /// to their native grid and keeps a display copy. `reference_width` is the smallest stored width of

@@ -358,8 +358,8 @@ Shift measure_shift(const Plane& reference, const Plane& target) {
 WindowAligner::WindowAligner(const Plane& reference, const Rect& rect, std::optional<int> max_shift)
     : rect_(rect), limit_(max_shift.value_or(std::max(8, rect.size / 4))), meter_(crop(reference, rect)) {}
 
-std::pair<Rect, std::pair<int, int>> WindowAligner::align(const Plane& target) const {
-    const std::pair<Rect, std::pair<int, int>> unmoved{rect_, {0, 0}};
+Aligned WindowAligner::align(const Plane& target) const {
+    const Aligned unmoved{rect_};
     const Shift shift = meter_.measure(crop(target, rect_));
     if (shift.quality < SHIFT_MIN_QUALITY || std::abs(shift.dx) > limit_ || std::abs(shift.dy) > limit_) {
         return unmoved;
@@ -370,11 +370,11 @@ std::pair<Rect, std::pair<int, int>> WindowAligner::align(const Plane& target) c
     const Rect moved =
         Rect{rect_.x - shift.dx, rect_.y - shift.dy, rect_.size}.clipped(target.width(), target.height());
     // The border may have stopped the window short of the measured shift.
-    return {moved, {rect_.x - moved.x, rect_.y - moved.y}};
+    return {moved, rect_.x - moved.x, rect_.y - moved.y};
 }
 
-std::pair<Rect, std::pair<int, int>> align_window(const Plane& reference, const Plane& target,
-                                                  const Rect& rect, std::optional<int> max_shift) {
+Aligned align_window(const Plane& reference, const Plane& target, const Rect& rect,
+                     std::optional<int> max_shift) {
     return WindowAligner(reference, rect, max_shift).align(target);
 }
 

@@ -45,6 +45,14 @@ private:
 
 Shift measure_shift(const Plane& reference, const Plane& target);
 
+/// A window followed onto another image, and the shift (dx, dy) in whole pixels that moved it there.
+struct Aligned {
+    Rect window;
+    int dx = 0;
+    int dy = 0;
+    bool operator==(const Aligned&) const = default;
+};
+
 /// Follows one window of a reference image onto other images of the run.
 class WindowAligner {
 public:
@@ -52,7 +60,7 @@ public:
     WindowAligner(const Plane& reference, const Rect& rect, std::optional<int> max_shift = std::nullopt);
     /// The window moved onto the target and the shift actually applied (dx, dy); the window
     /// unchanged and (0, 0) when no reliable shift was found.
-    std::pair<Rect, std::pair<int, int>> align(const Plane& target) const;
+    Aligned align(const Plane& target) const;
 
 private:
     Rect rect_;
@@ -60,10 +68,9 @@ private:
     ShiftMeter meter_;
 };
 
-/// The window moved onto the target and the shift actually applied (dx, dy).
-std::pair<Rect, std::pair<int, int>> align_window(const Plane& reference, const Plane& target,
-                                                  const Rect& rect,
-                                                  std::optional<int> max_shift = std::nullopt);
+/// The window moved onto the target and the shift actually applied.
+Aligned align_window(const Plane& reference, const Plane& target, const Rect& rect,
+                     std::optional<int> max_shift = std::nullopt);
 
 /// The part of a plane under a window, cut at the plane's end (a copy).
 Plane crop(const Plane& plane, const Rect& rect);
