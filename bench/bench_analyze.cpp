@@ -67,7 +67,7 @@ void BM_LoadImage(benchmark::State& state) {
 BENCHMARK(BM_LoadImage)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_Analyze(benchmark::State& state) {
-    const Profile& sun = get_profile(QStringLiteral("sun"));
+    const Profile& sun = get_profile(Target::Sun);
     for (auto _ : state) {
         benchmark::DoNotOptimize(analyze(fixture().image, sun, WINDOW, {}, std::nullopt));
     }

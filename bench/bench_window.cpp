@@ -82,7 +82,7 @@ void BM_LoadEightImages(benchmark::State& state) {
 BENCHMARK(BM_LoadEightImages)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_AutoWindowForAll(benchmark::State& state) {
-    const Profile& sun = get_profile(QStringLiteral("sun"));
+    const Profile& sun = get_profile(Target::Sun);
     for (auto _ : state) {
         benchmark::DoNotOptimize(auto_window_for_all(fixture().planes, sun));
     }

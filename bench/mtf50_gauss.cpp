@@ -65,7 +65,7 @@ Plane noisy(const Plane& plane, double deviation, unsigned seed) {
 std::vector<Metrics> measure_series(const Plane& scene, double noise) {
     QTemporaryDir dir;
     RunSettings settings;
-    settings.profile_key = QStringLiteral("sun");
+    settings.target = Target::Sun;
     settings.optics = {PIXEL_UM, FOCAL_MM, APERTURE_MM};
     settings.threads = 1;
     unsigned seed = NOISE_SEED;

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::remove_file(NAMES[i]);
         }
     }
-    settings.profile_key = PROFILES[size % PROFILES.size()].key;
+    settings.target = TARGETS[size % TARGETS.size()];
     settings.shared_rect = WINDOW;
 
     const RunOutcome outcome = run_analysis(settings);

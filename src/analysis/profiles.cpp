@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "analysis/profiles.h"
 
-#include <algorithm>
+#include <cstddef>
 
 namespace keenstack {
 
@@ -9,7 +9,7 @@ namespace keenstack {
 // that the chart shades as noise.
 const std::array<Profile, 3> PROFILES{{
     {
-        .key = QStringLiteral("sun"),
+        .target = Target::Sun,
         .label = QStringLiteral("Sonne"),
         .detail_band = {50, 125},
         .noise_band_start = 150,
@@ -22,7 +22,7 @@ const std::array<Profile, 3> PROFILES{{
                                       "typischerweise eine aktive Region, Filament oder Fleckengruppe."),
     },
     {
-        .key = QStringLiteral("moon"),
+        .target = Target::Moon,
         .label = QStringLiteral("Mond"),
         .detail_band = {55, 135},
         .noise_band_start = 155,
@@ -37,7 +37,7 @@ const std::array<Profile, 3> PROFILES{{
     {
         // A planet fills only a small part of the frame, so its window is smaller and may take
         // almost the whole shorter side.
-        .key = QStringLiteral("planet"),
+        .target = Target::Planet,
         .label = QStringLiteral("Planet"),
         .detail_band = {40, 110},
         .noise_band_start = 140,
@@ -52,16 +52,9 @@ const std::array<Profile, 3> PROFILES{{
     },
 }};
 
-const std::array<QString, 3> PROFILE_ORDER{QStringLiteral("sun"), QStringLiteral("moon"),
-                                           QStringLiteral("planet")};
-
-const QString DEFAULT_PROFILE = QStringLiteral("sun");
-
-const Profile& get_profile(const QString& key) {
-    const auto it = std::find_if(PROFILES.begin(), PROFILES.end(),
-                                 [&key](const Profile& profile) { return profile.key == key; });
-    // The Sun profile is first: an unknown key falls back to it.
-    return it != PROFILES.end() ? *it : PROFILES.front();
+const Profile& get_profile(Target target) {
+    // PROFILES stands in the order of the enumerators.
+    return PROFILES[static_cast<std::size_t>(target)];
 }
 
 } // namespace keenstack

@@ -9,11 +9,11 @@
 
 namespace keenstack {
 
-extern const std::array<Profile, 3> PROFILES;      ///< sun, moon, planet
-extern const std::array<QString, 3> PROFILE_ORDER; ///< the order the user is offered them
-extern const QString DEFAULT_PROFILE;              ///< "sun"
+extern const std::array<Profile, 3> PROFILES; ///< in the order of TARGETS
 
-/// The profile of `key`; any other key gives the Sun profile.
-const Profile& get_profile(const QString& key);
+/// The target of a new window and of a store without one.
+inline constexpr Target DEFAULT_TARGET = Target::Sun;
+
+const Profile& get_profile(Target target);
 
 } // namespace keenstack

@@ -136,7 +136,7 @@ public:
           threads_(std::max(1, settings.threads.value_or(hardware_threads()))) {}
 
     RunOutcome execute() {
-        const Profile& profile = get_profile(settings_.profile_key);
+        const Profile& profile = get_profile(settings_.target);
         load_all();
         if (images_.empty()) {
             return failed(t("dialog.no_files_read"));

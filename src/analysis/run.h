@@ -14,6 +14,7 @@
 #include "analysis/core/image.h"
 #include "analysis/core/measures.h"
 #include "analysis/core/metrics.h"
+#include "analysis/core/profile.h"
 #include "analysis/scoring.h"
 
 namespace keenstack {
@@ -21,7 +22,7 @@ namespace keenstack {
 /// Everything one run needs, copied when it starts; the window's later changes never reach it.
 struct RunSettings {
     QStringList paths;
-    QString profile_key;
+    Target target = Target::Sun;
     std::optional<Rect> shared_rect;         ///< absent: found automatically
     std::map<QString, Rect> per_image_rects; ///< windows drawn for one image, by path
     Optics optics;

@@ -85,15 +85,6 @@ std::optional<Rect> window_argument(const QString& text) {
     return Rect{values[0], values[1], values[2]};
 }
 
-bool is_profile_key(const QString& key) {
-    for (const Profile& profile : PROFILES) {
-        if (profile.key == key) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool is_language_code(const QString& code) {
     return start_language(code) == code;
 }
@@ -146,7 +137,7 @@ void print_table(const RunResult& result, QTextStream& out) {
 // The report's view of the run: the command line's settings stand for the window's state.
 ReportSettings report_settings(const RunSettings& settings, const RunOutcome& outcome) {
     ReportSettings report;
-    report.profile_key = get_profile(settings.profile_key).key;
+    report.target = settings.target;
     report.winner_reason = outcome.result.ranking.winner_reason;
     report.window_size = outcome.result.shared_rect.size;
     report.window_is_auto = !settings.shared_rect.has_value();
@@ -190,10 +181,11 @@ std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arg
         const QString value = arguments[++i];
         const QString bad = QStringLiteral("Invalid value for %1: %2").arg(arg, value);
         if (arg == QStringLiteral("--profile")) {
-            if (!is_profile_key(value)) {
+            const std::optional<Target> target = target_from_key(value);
+            if (!target) {
                 return bad;
             }
-            options.settings.profile_key = value;
+            options.settings.target = *target;
         } else if (arg == QStringLiteral("--lang")) {
             if (!is_language_code(value)) {
                 return bad;
@@ -255,7 +247,7 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     }
     RunSettings defaults;
     const QString stored_profile = stored_text("profile");
-    defaults.profile_key = is_profile_key(stored_profile) ? stored_profile : DEFAULT_PROFILE;
+    defaults.target = target_from_key(stored_profile).value_or(DEFAULT_TARGET);
     auto parsed = parse_batch_arguments(arguments, defaults);
     if (const QString* usage = std::get_if<QString>(&parsed)) {
         err << *usage << '\n' << USAGE << '\n';
@@ -322,8 +314,7 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
         }
     };
     output(options.json_path, [&](const QString& path) {
-        const QJsonObject json =
-            run_to_json(outcome, get_profile(options.settings.profile_key).key, language());
+        const QJsonObject json = run_to_json(outcome, options.settings.target, language());
         save_bytes(path, QJsonDocument(json).toJson(), inputs);
     });
     // A failed run has no records: only the JSON file, which then names the failure, is written.

@@ -87,7 +87,7 @@ QJsonObject metrics_to_json(const Metrics& m) {
     return o;
 }
 
-QJsonObject run_to_json(const RunOutcome& outcome, const QString& profile_key, const QString& language) {
+QJsonObject run_to_json(const RunOutcome& outcome, Target target, const QString& language) {
     if (outcome.status != RunOutcome::Status::Finished) {
         return QJsonObject{{QStringLiteral("error"), outcome.failure}};
     }
@@ -96,7 +96,7 @@ QJsonObject run_to_json(const RunOutcome& outcome, const QString& profile_key, c
         images.append(metrics_to_json(m));
     }
     return QJsonObject{
-        {QStringLiteral("profile"), profile_key},
+        {QStringLiteral("profile"), target_key(target)},
         {QStringLiteral("language"), language},
         {QStringLiteral("window"), rect_to_json(outcome.result.shared_rect)},
         {QStringLiteral("winner_index"), outcome.result.ranking.winner_index},

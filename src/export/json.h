@@ -14,6 +14,6 @@ QJsonObject metrics_to_json(const Metrics& metrics);
 
 /// A finished run: profile, language, shared window, winner, warnings and one object per record;
 /// a failed run: {"error": failure text}.
-QJsonObject run_to_json(const RunOutcome& outcome, const QString& profile_key, const QString& language);
+QJsonObject run_to_json(const RunOutcome& outcome, Target target, const QString& language);
 
 } // namespace keenstack

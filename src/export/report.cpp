@@ -356,7 +356,7 @@ QString template_dir() {
 
 QVariantMap report_context(const std::vector<Metrics>& metrics, const ReportSettings& settings) {
     const QString lang = language();
-    const Profile& profile = get_profile(settings.profile_key);
+    const Profile& profile = get_profile(settings.target);
     const double reference = detail_reference(metrics);
     const bool relative =
         std::any_of(metrics.begin(), metrics.end(), [](const Metrics& m) { return m.sharpness_is_relative; });
@@ -386,7 +386,7 @@ QVariantMap report_context(const std::vector<Metrics>& metrics, const ReportSett
         {QStringLiteral("app_url_label"), QString::fromUtf8(APP_URL_LABEL)},
         {QStringLiteral("donate_url"), donate_url(lang)},
         {QStringLiteral("app_year"), QString::fromLatin1(APP_YEAR)},
-        {QStringLiteral("profile_label"), t(QStringLiteral("header.profile.") + profile.key)},
+        {QStringLiteral("profile_label"), t(QStringLiteral("header.profile.") + target_key(settings.target))},
         {QStringLiteral("metrics"), rows},
         {QStringLiteral("winner_reason"), settings.winner_reason},
         {QStringLiteral("window_size"), settings.window_size},

@@ -12,6 +12,7 @@
 #include "analysis/core/measures.h"
 #include "analysis/core/metrics.h"
 #include "analysis/core/plane.h"
+#include "analysis/core/profile.h"
 
 // The HTML report of a run: one self-contained page filled from the template "report.html.j2",
 // with the thumbnails as PNG data URIs and the spectrum chart as inline SVG.
@@ -41,7 +42,7 @@ QString template_dir();
 /// What the report shows of a run besides its records: the window's state, or in the batch mode
 /// the command line's settings.
 struct ReportSettings {
-    QString profile_key;
+    Target target = Target::Sun;
     QString winner_reason;      ///< empty for a single image
     int window_size = 0;        ///< side of the run's shared window; 0 when there is none
     bool window_is_auto = true; ///< the window was placed automatically

@@ -231,7 +231,6 @@ MainWindow::MainWindow() : dialogs_(std::make_unique<Dialogs>()) {
     setMinimumSize(1260, 780);
     resize(1460, 940);
     setAcceptDrops(true);
-    profile_key = DEFAULT_PROFILE;
     _background = load_background();
     _logo = load_pixmap("logo");
     _wordmark = load_pixmap("logo_wordmark");
@@ -325,10 +324,10 @@ QWidget* MainWindow::_build_header() {
     row->addStretch(1);
 
     QList<SegmentOption> profiles;
-    for (const QString& key : PROFILE_ORDER) {
-        profiles.append({key, t("header.profile." + key)});
+    for (const Target option : TARGETS) {
+        profiles.append({target_key(option), t("header.profile." + target_key(option))});
     }
-    profile_switch = new Segmented(profiles, profile_key, header);
+    profile_switch = new Segmented(profiles, target_key(target), header);
     row->addWidget(profile_switch, 0, Qt::AlignVCenter);
 
     const QString caption_style = QStringLiteral("color: %1; font-size: 12px;").arg(C.TX_2);
@@ -551,10 +550,11 @@ void MainWindow::_build_menu() {
     QMenu* view = bar->addMenu(t("menu.view"));
     QMenu* object = view->addMenu(t("menu.object"));
     auto* profile_group = new QActionGroup(this);
-    for (const QString& key : PROFILE_ORDER) {
+    for (const Target option : TARGETS) {
+        const QString key = target_key(option);
         QAction* action = object->addAction(t("header.profile." + key));
         action->setCheckable(true);
-        action->setChecked(key == profile_key);
+        action->setChecked(option == target);
         profile_group->addAction(action);
         connect(action, &QAction::triggered, this, [this, key] { profile_switch->set_current(key); });
         _profile_actions.insert(key, action);
@@ -621,8 +621,8 @@ void MainWindow::_load_settings() {
         }
     }
     const QString stored = store.value(PROFILE_KEY).toString();
-    if (std::find(PROFILE_ORDER.begin(), PROFILE_ORDER.end(), stored) != PROFILE_ORDER.end()) {
-        profile_key = stored;
+    if (const std::optional<Target> stored_target = target_from_key(stored)) {
+        target = *stored_target;
         profile_switch->set_current(stored, false);
     }
     _update_sampling();
@@ -634,7 +634,7 @@ void MainWindow::_save_settings() const {
     store.setValue(PIXEL_KEY, pixel_field->value().value_or(0.0));
     store.setValue(FOCAL_KEY, focal_field->value().value_or(0.0));
     store.setValue(APERTURE_KEY, aperture_field->value().value_or(0.0));
-    store.setValue(PROFILE_KEY, profile_key);
+    store.setValue(PROFILE_KEY, target_key(target));
 }
 
 // ---------------------------------------------------------------------------------- small operations
@@ -776,7 +776,7 @@ void MainWindow::_start_analysis() {
 
     RunSettings settings;
     settings.paths = paths;
-    settings.profile_key = profile_key;
+    settings.target = target;
     settings.shared_rect = shared_rect;
     settings.per_image_rects = per_image_rects;
     run_optics_ = _optics();
@@ -922,7 +922,7 @@ void MainWindow::_refresh_all() {
             ? QString()
             : t("drop.detail", {{"width", images.front().width()},
                                 {"height", images.front().height()},
-                                {"profile", t("header.profile." + profile_key)},
+                                {"profile", t("header.profile." + target_key(target))},
                                 {"size", window_size},
                                 {"mode", t(rect_is_auto ? "drop.mode_auto" : "drop.mode_manual")}});
     dropzone->set_loaded(static_cast<int>(metrics.size()), detail);
@@ -941,7 +941,7 @@ void MainWindow::_refresh_all() {
     table->set_rows(static_cast<int>(metrics.size()));
     _fill_rows();
 
-    const Profile& profile = get_profile(profile_key);
+    const Profile& profile = get_profile(target);
     chart->set_data(metrics, profile.detail_band, profile.noise_band_start);
     _update_chart_subtitle();
     _update_chart_note();
@@ -1133,7 +1133,7 @@ void MainWindow::_update_chart_subtitle() {
 // ------------------------------------------------------------------------ what is measured, and how
 
 void MainWindow::_on_profile_changed(const QString& key) {
-    profile_key = key;
+    target = target_from_key(key).value_or(target);
     if (QAction* action = _profile_actions.value(key)) {
         action->setChecked(true);
     }
@@ -1365,7 +1365,7 @@ void MainWindow::_export_html() {
 
 void MainWindow::_write_report(const QString& path) {
     ReportSettings settings;
-    settings.profile_key = profile_key;
+    settings.target = target;
     settings.winner_reason = winner_reason;
     settings.window_size = shared_rect ? shared_rect->size : 0;
     settings.window_is_auto = rect_is_auto;
@@ -1398,7 +1398,7 @@ MainWindow* MainWindow::_change_language(const QString& code) {
 CarriedState MainWindow::_carried_state() const {
     CarriedState state;
     state.paths = paths;
-    state.profile = profile_key;
+    state.target = target;
     state.pixel = pixel_field->value();
     state.focal = focal_field->value();
     state.aperture = aperture_field->value();
@@ -1417,8 +1417,8 @@ void MainWindow::restore(const CarriedState& state) {
     if (!state.geometry.isEmpty()) {
         restoreGeometry(state.geometry);
     }
-    profile_key = get_profile(state.profile).key;
-    profile_switch->set_current(profile_key, false);
+    target = state.target;
+    profile_switch->set_current(target_key(target), false);
     pixel_field->set_value(state.pixel);
     focal_field->set_value(state.focal);
     aperture_field->set_value(state.aperture);

@@ -99,7 +99,7 @@ private:
 /// value of a new window as its default.
 struct CarriedState {
     QStringList paths;
-    QString profile = DEFAULT_PROFILE;
+    Target target = DEFAULT_TARGET;
     std::optional<double> pixel;
     std::optional<double> focal;
     std::optional<double> aperture;
@@ -137,7 +137,7 @@ public:
     int selected = 0;
     QString winner_reason;
     QStringList warnings;
-    QString profile_key;
+    Target target = DEFAULT_TARGET;
     std::map<QString, QString> as3_overrides;
     QMap<QString, QAction*> _profile_actions;
     QMap<QString, QAction*> _chart_actions;

@@ -33,7 +33,7 @@ std::vector<Metrics> measure_all(const std::vector<LoadedImage>& images) {
     for (const LoadedImage& image : images) {
         planes.push_back(image.data);
     }
-    const Profile& sun = get_profile(QStringLiteral("sun"));
+    const Profile& sun = get_profile(Target::Sun);
     const Rect window = auto_window_for_all(planes, sun);
     std::vector<Metrics> metrics;
     for (const LoadedImage& image : images) {
@@ -69,7 +69,7 @@ TEST(EndToEnd, AddedWhiteNoiseAddsToTheNoiseFloorInQuadrature) {
     // The sharpest version has an own estimate (about 0.0027) of the size of the added noise, so a
     // floor that ignored it or added it linearly would miss by far more than the tolerance.
     const Plane base = gaussian_filter(scene(), BLURS[0]);
-    const Profile& sun = get_profile(QStringLiteral("sun"));
+    const Profile& sun = get_profile(Target::Sun);
     const Rect window{256, 256, 512};
     const double own =
         analyze(test::loaded_image("clean.tif", base), sun, window, {}, std::nullopt).noise_floor;

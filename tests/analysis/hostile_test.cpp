@@ -465,7 +465,7 @@ TEST_F(MemoryLimit, RunAnalysis_AFailedAllocationCostsTheFileNotTheRun) {
     good.height = 200;
     const QDir dir(dir_.path());
     RunSettings settings;
-    settings.profile_key = QStringLiteral("sun");
+    settings.target = Target::Sun;
     settings.paths = QStringList{large_header(dir), write_pages(dir, "good.tif", {good})};
     settings.memory_limit = std::uint64_t{1} << 40; // as if the machine had far more than it has
     EXPECT_EQ(in_child_with_headroom(HEADROOM,

@@ -36,7 +36,7 @@ LoadedImage record(const QString& name, int width, int height = 40, double level
 }
 
 const Profile& sun() {
-    return get_profile(QStringLiteral("sun"));
+    return get_profile(Target::Sun);
 }
 
 Metrics measure(const LoadedImage& image, std::optional<Rect> rect) {

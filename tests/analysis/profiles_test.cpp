@@ -23,9 +23,9 @@ TEST(ScaleBand, DefaultWindowsGiveTheWorkedBands) {
     };
     for (const ScaledBands& c : cases) {
         SCOPED_TRACE(c.window_edge);
-        const auto [sun_lo, sun_hi] = get_profile("sun").detail_band;
-        const auto [moon_lo, moon_hi] = get_profile("moon").detail_band;
-        const auto [planet_lo, planet_hi] = get_profile("planet").detail_band;
+        const auto [sun_lo, sun_hi] = get_profile(Target::Sun).detail_band;
+        const auto [moon_lo, moon_hi] = get_profile(Target::Moon).detail_band;
+        const auto [planet_lo, planet_hi] = get_profile(Target::Planet).detail_band;
         EXPECT_EQ(scale_band(sun_lo, c.bins), c.sun_lo);
         EXPECT_EQ(scale_band(sun_hi, c.bins), c.sun_hi);
         EXPECT_EQ(scale_band(moon_lo, c.bins), c.moon_lo);
@@ -48,39 +48,40 @@ TEST(ScaleBand, StaysWithinOneToLastBin) {
     }
 }
 
-TEST(GetProfile, KnownKeysGiveTheirProfileAndAnythingElseTheSun) {
+TEST(TargetKeys, RoundTripAndATypoIsNoTarget) {
     struct Case {
         const char* key;
-        const char* expected;
+        std::optional<Target> target;
     };
     const Case cases[] = {
-        {"moon", "moon"},   {"planet", "planet"}, {"sun", "sun"},
-        {"deepsky", "sun"}, {"", "sun"},          {"Sun", "sun"},
+        {"sun", Target::Sun}, {"moon", Target::Moon}, {"planet", Target::Planet}, {"deepsky", std::nullopt},
+        {"", std::nullopt},   {"Sun", std::nullopt},  {"sun ", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(get_profile(QString::fromUtf8(c.key)).key, QString::fromUtf8(c.expected)) << c.key;
+        EXPECT_EQ(target_from_key(QString::fromUtf8(c.key)), c.target) << c.key;
+        if (c.target) {
+            EXPECT_EQ(target_key(*c.target), QString::fromUtf8(c.key));
+        }
     }
 }
 
 TEST(Profiles, OfferedInOrderSunMoonPlanetWithSunAsDefault) {
-    ASSERT_EQ(PROFILES.size(), PROFILE_ORDER.size());
-    for (std::size_t i = 0; i < PROFILES.size(); ++i) {
-        EXPECT_EQ(PROFILES[i].key, PROFILE_ORDER[i]);
+    EXPECT_EQ(TARGETS, (std::array{Target::Sun, Target::Moon, Target::Planet}));
+    ASSERT_EQ(PROFILES.size(), TARGETS.size());
+    for (const Target target : TARGETS) {
+        EXPECT_EQ(get_profile(target).target, target) << target_key(target).toStdString();
     }
-    EXPECT_EQ(PROFILE_ORDER[0], "sun");
-    EXPECT_EQ(PROFILE_ORDER[1], "moon");
-    EXPECT_EQ(PROFILE_ORDER[2], "planet");
-    EXPECT_EQ(DEFAULT_PROFILE, "sun");
+    EXPECT_EQ(DEFAULT_TARGET, Target::Sun);
 }
 
 TEST(Profiles, PlanetWindowIsSmallerCentredOnTheDisc) {
-    const Profile& sun = get_profile("sun");
-    const Profile& planet = get_profile("planet");
+    const Profile& sun = get_profile(Target::Sun);
+    const Profile& planet = get_profile(Target::Planet);
     EXPECT_EQ(sun.window, 512);
     EXPECT_EQ(sun.min_window, 128);
     EXPECT_EQ(sun.locate, WindowLocator::Detail);
     EXPECT_DOUBLE_EQ(sun.max_window_fraction, 0.55);
-    EXPECT_EQ(get_profile("moon").locate, WindowLocator::Detail);
+    EXPECT_EQ(get_profile(Target::Moon).locate, WindowLocator::Detail);
     EXPECT_EQ(planet.window, 256);
     EXPECT_EQ(planet.min_window, 96);
     EXPECT_EQ(planet.locate, WindowLocator::Disc);
@@ -88,9 +89,9 @@ TEST(Profiles, PlanetWindowIsSmallerCentredOnTheDisc) {
 }
 
 TEST(Profiles, OnlyThePlanetComparesSharpnessWithinTheRun) {
-    EXPECT_FALSE(get_profile("sun").relative_sharpness);
-    EXPECT_FALSE(get_profile("moon").relative_sharpness);
-    EXPECT_TRUE(get_profile("planet").relative_sharpness);
+    EXPECT_FALSE(get_profile(Target::Sun).relative_sharpness);
+    EXPECT_FALSE(get_profile(Target::Moon).relative_sharpness);
+    EXPECT_TRUE(get_profile(Target::Planet).relative_sharpness);
 }
 
 } // namespace

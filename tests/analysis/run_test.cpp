@@ -60,10 +60,10 @@ protected:
 
     static Plane blurred(double sigma) { return gaussian_filter(scene(), sigma); }
 
-    RunSettings settings(const QStringList& paths, const QString& profile = QStringLiteral("sun")) const {
+    RunSettings settings(const QStringList& paths, Target target = Target::Sun) const {
         RunSettings s;
         s.paths = paths;
-        s.profile_key = profile;
+        s.target = target;
         return s;
     }
 
@@ -174,7 +174,7 @@ TEST_F(RunFiles, APlanetRunComparesSharpnessRelatively) {
     const QStringList paths{write("p1.tif", gaussian_filter(disc, 0.8)),
                             write("p2.tif", gaussian_filter(disc, 1.6)),
                             write("p3.tif", gaussian_filter(disc, 2.4))};
-    const RunOutcome outcome = run_analysis(settings(paths, "planet"));
+    const RunOutcome outcome = run_analysis(settings(paths, Target::Planet));
     ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
     for (const Metrics& m : outcome.result.metrics) {
         EXPECT_TRUE(m.sharpness_is_relative);

@@ -34,7 +34,7 @@ float patch(int x, int y, int x0, int y0, int edge, float amplitude, std::uint64
 // ---- choose_window_size ----------------------------------------------------------------------
 
 struct SizeCase {
-    const char* profile;
+    Target target;
     int width;
     int height;
     int expected;
@@ -44,15 +44,16 @@ class ChooseWindowSize : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(ChooseWindowSize, GivesEvenEdgeWithinProfileBounds) {
     const SizeCase& c = GetParam();
-    EXPECT_EQ(choose_window_size(get_profile(QString::fromLatin1(c.profile)), c.width, c.height), c.expected);
+    EXPECT_EQ(choose_window_size(get_profile(c.target), c.width, c.height), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ChooseWindowSize,
-                         testing::Values(SizeCase{"sun", 1000, 800, 440},  // 0.55 of the shorter side
-                                         SizeCase{"sun", 2000, 2000, 512}, // capped by the profile
-                                         SizeCase{"sun", 33, 40, 32},      // image edge, made even
-                                         SizeCase{"planet", 300, 300, 256}, SizeCase{"planet", 100, 100, 96},
-                                         SizeCase{"planet", 64, 64, 64}));
+                         testing::Values(SizeCase{Target::Sun, 1000, 800, 440},  // 0.55 of the shorter side
+                                         SizeCase{Target::Sun, 2000, 2000, 512}, // capped by the profile
+                                         SizeCase{Target::Sun, 33, 40, 32},      // image edge, made even
+                                         SizeCase{Target::Planet, 300, 300, 256},
+                                         SizeCase{Target::Planet, 100, 100, 96},
+                                         SizeCase{Target::Planet, 64, 64, 64}));
 
 // ---- find_disc_window ------------------------------------------------------------------------
 
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Spots, FindDiscWindowSpot,
 
 TEST(AutoWindow, UniformPlanetImageFallsBackToDetailSearchAtOrigin) {
     const Plane uniform = test::plane_from(300, 200, [](int, int) { return 0.5f; });
-    EXPECT_EQ(auto_window(uniform, get_profile(QStringLiteral("planet"))), (Rect{0, 0, 180}));
+    EXPECT_EQ(auto_window(uniform, get_profile(Target::Planet)), (Rect{0, 0, 180}));
 }
 
 // ---- find_detail_window ----------------------------------------------------------------------
@@ -148,7 +149,7 @@ TEST(FindDetailWindow, EqualEnergiesKeepEarliestCorner) {
 
 TEST(AutoWindowForAll, EmptyListFailsWithGermanMessage) {
     try {
-        auto_window_for_all({}, get_profile(QStringLiteral("sun")));
+        auto_window_for_all({}, get_profile(Target::Sun));
         FAIL() << "no AnalysisError";
     } catch (const AnalysisError& e) {
         EXPECT_STREQ(e.what(), "Keine Bilddaten für die Fenstersuche.");
@@ -165,7 +166,7 @@ TEST(AutoWindowForAll, AveragesImagesOfFirstShapeAndIgnoresOthers) {
     const Plane second = test::plane_from(1000, 800, q);
     const Plane other =
         test::plane_from(1200, 960, [](int x, int y) { return patch(x, y, 700, 0, 500, 3.0f, 13); });
-    const Profile& sun = get_profile(QStringLiteral("sun"));
+    const Profile& sun = get_profile(Target::Sun);
 
     ASSERT_EQ(auto_window(first, sun), (Rect{0, 0, 440}));
     // Search at 900 × 720, window 396, step 132: Q fills the window at the corner (396, 264),

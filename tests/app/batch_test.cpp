@@ -285,14 +285,14 @@ protected:
 
 RunSettings sun_settings(const QStringList& paths) {
     RunSettings settings;
-    settings.profile_key = "sun";
+    settings.target = Target::Sun;
     settings.paths = paths;
     return settings;
 }
 
 TEST(ParseBatchArguments, ReadsEveryOptionAndKeepsTheDefaultsOfTheRest) {
     RunSettings defaults;
-    defaults.profile_key = "moon";
+    defaults.target = Target::Moon;
     defaults.paths = QStringList{"stale.tif"};
 
     const auto bare = parse_batch_arguments({"a.tif", "--json", "out.json", "b.tif"}, defaults);
@@ -302,7 +302,7 @@ TEST(ParseBatchArguments, ReadsEveryOptionAndKeepsTheDefaultsOfTheRest) {
     EXPECT_EQ(plain.csv_path, "");
     EXPECT_EQ(plain.html_path, "");
     EXPECT_EQ(plain.settings.paths, QStringList({"a.tif", "b.tif"}));
-    EXPECT_EQ(plain.settings.profile_key, "moon");
+    EXPECT_EQ(plain.settings.target, Target::Moon);
     EXPECT_FALSE(plain.settings.shared_rect.has_value());
     EXPECT_EQ(plain.settings.optics, Optics{});
     EXPECT_TRUE(plain.settings.align);
@@ -316,7 +316,7 @@ TEST(ParseBatchArguments, ReadsEveryOptionAndKeepsTheDefaultsOfTheRest) {
         defaults);
     ASSERT_TRUE(std::holds_alternative<BatchOptions>(full)) << std::get<QString>(full).toStdString();
     const BatchOptions& all = std::get<BatchOptions>(full);
-    EXPECT_EQ(all.settings.profile_key, "planet");
+    EXPECT_EQ(all.settings.target, Target::Planet);
     EXPECT_EQ(all.settings.optics, (Optics{2.9, 2000.0, 203.2}));
     EXPECT_EQ(all.settings.shared_rect, (Rect{10, 20, 300}));
     EXPECT_FALSE(all.settings.align);
@@ -589,9 +589,9 @@ TEST_F(BatchRun, TheJsonOfARunIsTheSameBytesForOneTwoAndSevenThreads) {
     cases.back().settings.shared_rect = Rect{200, 100, 200};
     cases.back().settings.per_image_rects[mixed[4]] = Rect{40, 60, 160};
     cases.push_back({"planet", sun_settings(planets)});
-    cases.back().settings.profile_key = "planet";
+    cases.back().settings.target = Target::Planet;
     cases.push_back({"moon: the disc search on the mean", sun_settings(planets)});
-    cases.back().settings.profile_key = "moon";
+    cases.back().settings.target = Target::Moon;
     cases.push_back({"large images: the search averages reduced rows", sun_settings(larges)});
     cases.push_back({"nothing measurable", sun_settings(mixed), RunOutcome::Status::Failed});
     cases.back().settings.shared_rect = Rect{0, 0, 16};
@@ -606,7 +606,7 @@ TEST_F(BatchRun, TheJsonOfARunIsTheSameBytesForOneTwoAndSevenThreads) {
             const RunOutcome outcome = run_analysis(c.settings);
             EXPECT_EQ(outcome.status, c.status) << outcome.failure.toStdString();
             const QByteArray json =
-                QJsonDocument(run_to_json(outcome, c.settings.profile_key, language())).toJson();
+                QJsonDocument(run_to_json(outcome, c.settings.target, language())).toJson();
             if (threads == 1) {
                 reference = json;
                 continue;
@@ -784,7 +784,7 @@ TEST_F(BatchRun, TheExecutableRunsWithoutADisplayAndExitsWithTwoOnAUsageError) {
     settings.optics = {2.9, 2000.0, std::nullopt};
     const RunOutcome outcome = run_analysis(settings);
     ReportSettings report_settings;
-    report_settings.profile_key = "sun";
+    report_settings.target = Target::Sun;
     report_settings.winner_reason = outcome.result.ranking.winner_reason;
     report_settings.window_size = outcome.result.shared_rect.size;
     report_settings.optics = settings.optics;

@@ -65,14 +65,14 @@ struct MeasuredRun {
     ReportSettings settings;
 };
 
-MeasuredRun measured(const QStringList& paths, const QString& profile) {
+MeasuredRun measured(const QStringList& paths, Target target) {
     RunSettings settings;
     settings.paths = paths;
-    settings.profile_key = profile;
+    settings.target = target;
     const RunOutcome outcome = run_analysis(settings);
     EXPECT_EQ(outcome.status, RunOutcome::Status::Finished) << outcome.failure.toStdString();
     MeasuredRun run{outcome.result.metrics, {}};
-    run.settings.profile_key = profile;
+    run.settings.target = target;
     run.settings.winner_reason = outcome.result.ranking.winner_reason;
     run.settings.window_size = outcome.result.shared_rect.size;
     run.settings.warnings = outcome.warnings;
@@ -94,8 +94,8 @@ protected:
         const QStringList sun{write("a.tif", gaussian_filter(scene, 0.8)),
                               write("b.tif", gaussian_filter(scene, 1.6)),
                               write("c.tif", gaussian_filter(scene, 2.4))};
-        single_ = new MeasuredRun(measured({sun[0]}, "sun"));
-        three_ = new MeasuredRun(measured(sun, "sun"));
+        single_ = new MeasuredRun(measured({sun[0]}, Target::Sun));
+        three_ = new MeasuredRun(measured(sun, Target::Sun));
         three_->settings.optics = {2.9, 2000.0, 203.2};
         three_->settings.warnings << "<b>Achtung:</b> ein Hinweis zu x&lt;y.tif";
 
@@ -105,7 +105,7 @@ protected:
         planet_ = new MeasuredRun(measured({write("p1.tif", gaussian_filter(disc, 0.8)),
                                             write("p2.tif", gaussian_filter(disc, 1.6)),
                                             write("p3.tif", gaussian_filter(disc, 2.4))},
-                                           "planet"));
+                                           Target::Planet));
     }
 
     static void TearDownTestSuite() {

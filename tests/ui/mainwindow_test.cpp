@@ -186,7 +186,7 @@ TEST_F(MainWindowTest, StartsInTheEmptyLayout) {
     // The menu's exports are there from the start and do nothing without results.
     EXPECT_TRUE(window.action_csv->isEnabled());
     window.action_csv->trigger();
-    EXPECT_EQ(window.profile_key, "sun");
+    EXPECT_EQ(window.target, Target::Sun);
 
     window.resize(1000, 600);
     EXPECT_EQ(window.size(), QSize(1260, 780));
@@ -195,7 +195,7 @@ TEST_F(MainWindowTest, StartsInTheEmptyLayout) {
 TEST_F(MainWindowTest, MenuCheckMarksFollowTheSwitchesAlsoWithoutNotification) {
     QSettings(APP_BRAND, APP_NAME).setValue("profile", "moon");
     MainWindow window;
-    EXPECT_EQ(window.profile_key, "moon");
+    EXPECT_EQ(window.target, Target::Moon);
     EXPECT_EQ(window.profile_switch->current(), "moon");
     EXPECT_TRUE(window._profile_actions.value("moon")->isChecked());
 
@@ -205,7 +205,7 @@ TEST_F(MainWindowTest, MenuCheckMarksFollowTheSwitchesAlsoWithoutNotification) {
 
     window._profile_actions.value("planet")->trigger();
     EXPECT_EQ(window.profile_switch->current(), "planet");
-    EXPECT_EQ(window.profile_key, "planet");
+    EXPECT_EQ(window.target, Target::Planet);
 }
 
 TEST_F(MainWindowTest, ChoosingTheCurrentProfileFromTheMenuStartsNoRun) {
@@ -598,7 +598,7 @@ TEST_F(MainWindowTest, ProfileSwitchClearsOnlyAnAutomaticWindow) {
     answer_for(window);
     run_versions(window, folder.path(), {"a.tif"});
     window.profile_switch->set_current("moon");
-    EXPECT_EQ(window.profile_key, "moon");
+    EXPECT_EQ(window.target, Target::Moon);
     EXPECT_TRUE(window._profile_actions.value("moon")->isChecked());
     EXPECT_FALSE(window.shared_rect.has_value());
     ASSERT_TRUE(wait_for_run(window));
@@ -943,7 +943,7 @@ TEST_F(MainWindowTest, SettingsComeBackFromTheStoreAndAnEmptyFieldStaysEmpty) {
     EXPECT_EQ(second.pixel_field->edit()->text(), "2,9");
     EXPECT_EQ(second.focal_field->value(), 2000.0);
     EXPECT_TRUE(second.aperture_field->edit()->text().isEmpty());
-    EXPECT_EQ(second.profile_key, "moon");
+    EXPECT_EQ(second.target, Target::Moon);
     EXPECT_EQ(second.profile_switch->current(), "moon");
     EXPECT_TRUE(second._profile_actions.value("moon")->isChecked());
 }
@@ -967,7 +967,7 @@ TEST_F(MainWindowTest, UnusableStoredSettingsFallBackToTheDefaults) {
         store.setValue("profile", c.profile);
         store.sync();
         MainWindow window;
-        EXPECT_EQ(window.profile_key, "sun");
+        EXPECT_EQ(window.target, Target::Sun);
         EXPECT_EQ(window.profile_switch->current(), "sun");
         EXPECT_TRUE(window._profile_actions.value("sun")->isChecked());
         EXPECT_EQ(window.pixel_field->value(),
@@ -1034,7 +1034,7 @@ TEST_F(MainWindowTest, LanguageSwitchCarriesTheComparisonOverAndMeasuresAgain) {
     EXPECT_TRUE(next->testAttribute(Qt::WA_DeleteOnClose));
     EXPECT_EQ(next->menuBar()->actions().front()->text(), "File");
     EXPECT_EQ(next->geometry(), geometry);
-    EXPECT_EQ(next->profile_key, "moon");
+    EXPECT_EQ(next->target, Target::Moon);
     EXPECT_EQ(next->profile_switch->current(), "moon");
     EXPECT_TRUE(next->_profile_actions.value("moon")->isChecked());
     EXPECT_EQ(next->pixel_field->edit()->text(), "2.9");
@@ -1141,14 +1141,14 @@ TEST_F(MainWindowTest, ExportsWriteWhatTheBatchModeWritesForTheSameRun) {
     // The batch mode's road: the same files and settings, run and written without a window.
     RunSettings settings;
     settings.paths = files;
-    settings.profile_key = "sun";
+    settings.target = Target::Sun;
     settings.optics = {2.9, 2000.0, std::nullopt};
     const RunOutcome outcome = run_analysis(settings);
     ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
     const std::vector<Metrics>& metrics = outcome.result.metrics;
     write_csv(dir.filePath("batch.csv"), metrics, detail_reference(metrics), files);
     ReportSettings report;
-    report.profile_key = settings.profile_key;
+    report.target = settings.target;
     report.winner_reason = outcome.result.ranking.winner_reason;
     report.window_size = outcome.result.shared_rect.size;
     report.window_is_auto = true;

@@ -7,6 +7,27 @@
 
 namespace keenstack {
 
+QString target_key(Target target) {
+    switch (target) {
+    case Target::Sun:
+        return QStringLiteral("sun");
+    case Target::Moon:
+        return QStringLiteral("moon");
+    case Target::Planet:
+        break;
+    }
+    return QStringLiteral("planet");
+}
+
+std::optional<Target> target_from_key(const QString& key) {
+    for (const Target target : TARGETS) {
+        if (target_key(target) == key) {
+            return target;
+        }
+    }
+    return std::nullopt;
+}
+
 int scale_band(int bound, int n) {
     if (n <= 0) {
         return 0;

@@ -1,11 +1,25 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
+#include <optional>
 #include <utility>
 
 #include <QString>
 
 namespace keenstack {
+
+/// The kinds of target a recording shows; each has its profile.
+enum class Target { Sun, Moon, Planet };
+
+/// Every target, in the order the user is offered them.
+inline constexpr std::array<Target, 3> TARGETS{Target::Sun, Target::Moon, Target::Planet};
+
+/// "sun", "moon" or "planet": the key that settings, the command line, JSON and text keys use.
+QString target_key(Target target);
+
+/// The target of a key; absent for any other text, so that a typo is caught where it is read.
+std::optional<Target> target_from_key(const QString& key);
 
 /// Where the automatic window goes: onto the region richest in detail, or centred on a planet's disc.
 enum class WindowLocator { Detail, Disc };
@@ -13,7 +27,7 @@ enum class WindowLocator { Detail, Disc };
 /// How one kind of target is measured: where the window goes, how large it may be, and which
 /// frequency band counts as detail. Bands are in bins of the 256-bin reference spectrum.
 struct Profile {
-    QString key;
+    Target target = Target::Sun;
     QString label;
     std::pair<int, int> detail_band;
     int noise_band_start = 0;
