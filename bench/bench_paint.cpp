@@ -88,7 +88,7 @@ BENCHMARK(BM_ImageViewZoom4)
     ->MeasureProcessCPUTime();
 
 /// Six measured-looking curves, one of them the winner, fully grown, in `mode`.
-void fill_chart(ui::PsdChart& chart, const QString& mode) {
+void fill_chart(ui::PsdChart& chart, ui::ChartMode mode) {
     chart.resize(VIEW_SIZE);
     chart.set_mode(mode);
     const std::vector<Metrics> records = test::six_measured_records();
@@ -98,7 +98,7 @@ void fill_chart(ui::PsdChart& chart, const QString& mode) {
 
 void BM_ChartSharpness(benchmark::State& state) {
     ui::PsdChart chart;
-    fill_chart(chart, QStringLiteral("mtf"));
+    fill_chart(chart, ui::ChartMode::Mtf);
     paint_frames(state, chart);
 }
 BENCHMARK(BM_ChartSharpness)
@@ -108,7 +108,7 @@ BENCHMARK(BM_ChartSharpness)
 
 void BM_ChartSpectrum(benchmark::State& state) {
     ui::PsdChart chart;
-    fill_chart(chart, QStringLiteral("psd"));
+    fill_chart(chart, ui::ChartMode::Psd);
     paint_frames(state, chart);
 }
 BENCHMARK(BM_ChartSpectrum)->Unit(benchmark::kMillisecond)->Repetitions(REPETITIONS)->MeasureProcessCPUTime();
@@ -117,7 +117,7 @@ BENCHMARK(BM_ChartSpectrum)->Unit(benchmark::kMillisecond)->Repetitions(REPETITI
 // anew: what each frame of the grow animation costs too.
 void BM_ChartNewFocus(benchmark::State& state) {
     ui::PsdChart chart;
-    fill_chart(chart, QStringLiteral("mtf"));
+    fill_chart(chart, ui::ChartMode::Mtf);
     int focus = 0;
     paint_frames(state, chart, [&] {
         chart.set_highlight(focus);

@@ -102,6 +102,19 @@ QRectF caption_box(const QRectF& plot, double y) {
 
 } // namespace
 
+QString chart_mode_key(ChartMode mode) {
+    return mode == ChartMode::Mtf ? QStringLiteral("mtf") : QStringLiteral("psd");
+}
+
+std::optional<ChartMode> chart_mode_from_key(const QString& key) {
+    for (const ChartMode mode : {ChartMode::Mtf, ChartMode::Psd}) {
+        if (chart_mode_key(mode) == key) {
+            return mode;
+        }
+    }
+    return std::nullopt;
+}
+
 PsdChart::PsdChart(QWidget* parent)
     : QWidget(parent), animation_(new QVariantAnimation(this)), font_caption_(app_font(9.5)),
       font_title_(app_font(9.0)), font_hint_(app_font(10.0)), font_empty_(app_font(12.0)) {
@@ -194,10 +207,9 @@ QString PsdChart::curve_color(int index) const {
     return curves_[static_cast<std::size_t>(index)].color;
 }
 
-void PsdChart::set_mode(const QString& mode) {
-    const QString normalised = mode == QLatin1String("mtf") ? QStringLiteral("mtf") : QStringLiteral("psd");
-    if (normalised != mode_) {
-        mode_ = normalised;
+void PsdChart::set_mode(ChartMode mode) {
+    if (mode != mode_) {
+        mode_ = mode;
         update();
     }
 }

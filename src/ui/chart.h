@@ -24,6 +24,15 @@ class QPainter;
 
 namespace keenstack::ui {
 
+/// What the chart draws: the sharpness curves or the power spectra.
+enum class ChartMode { Mtf, Psd };
+
+/// "mtf" or "psd": the key of the mode switch and its menu.
+QString chart_mode_key(ChartMode mode);
+
+/// The mode of a key; absent for any other text.
+std::optional<ChartMode> chart_mode_from_key(const QString& key);
+
 /// Points of the chart's common frequency grid: 0.004 … 0.5 cycles per pixel, both ends included.
 inline constexpr int GRID_POINTS = 256;
 
@@ -84,9 +93,8 @@ public:
     void set_highlight(int index);
     /// The colour of curve `index`, TX_2 outside the curves.
     QString curve_color(int index) const;
-    /// "mtf" or "psd"; any other mode counts as "psd".
-    void set_mode(const QString& mode);
-    QString mode() const { return mode_; }
+    void set_mode(ChartMode mode);
+    ChartMode mode() const { return mode_; }
 
     const std::vector<ChartCurve>& curves() const { return curves_; }
     /// Decades of power below the peak that the "psd" scale shows, 3.0 … 8.0.
@@ -122,7 +130,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    bool is_mtf() const { return mode_ == QLatin1String("mtf"); }
+    bool is_mtf() const { return mode_ == ChartMode::Mtf; }
     int first_point() const { return is_mtf() ? FIRST_BIN_MTF : FIRST_BIN; }
     int visible_points() const;
     const std::array<double, GRID_POINTS>& values_of(const ChartCurve& curve) const;
@@ -135,7 +143,7 @@ private:
 
     std::vector<ChartCurve> curves_;
     double span_ = DECADES;
-    QString mode_ = QStringLiteral("mtf");
+    ChartMode mode_ = ChartMode::Mtf;
     std::pair<int, int> detail_band_{50, 125};
     int noise_start_ = 150;
     int highlighted_ = -1;
@@ -149,7 +157,7 @@ private:
     struct PictureKey {
         QSize size;
         qreal ratio = 1.0;
-        QString mode;
+        ChartMode mode = ChartMode::Mtf;
         QString language;
         int visible = 0;
         std::vector<CurveStroke> plan;

@@ -608,7 +608,7 @@ void MainWindow::_load_settings() {
         if (QAction* action = _chart_actions.value(key)) {
             action->setChecked(true);
         }
-        chart->set_mode(key);
+        chart->set_mode(chart_mode_from_key(key).value_or(ChartMode::Mtf));
     });
     QSettings store = settings_store();
     for (const auto& [key, field] : {std::pair{PIXEL_KEY, pixel_field}, std::pair{FOCAL_KEY, focal_field},
@@ -1148,7 +1148,7 @@ void MainWindow::_on_chart_mode(const QString& mode) {
     if (QAction* action = _chart_actions.value(mode)) {
         action->setChecked(true);
     }
-    chart->set_mode(mode);
+    chart->set_mode(chart_mode_from_key(mode).value_or(ChartMode::Mtf));
     _update_chart_note();
     _update_chart_subtitle();
 }
@@ -1427,9 +1427,8 @@ void MainWindow::restore(const CarriedState& state) {
         const QSignalBlocker quiet(align_check);
         align_check->setChecked(state.align);
     }
-    const QString chart_mode = state.chart == "psd" ? state.chart : QStringLiteral("mtf");
-    chart_switch->set_current(chart_mode, false);
-    chart->set_mode(chart_mode);
+    chart_switch->set_current(chart_mode_key(state.chart), false);
+    chart->set_mode(state.chart);
     shared_rect = state.shared_rect;
     rect_is_auto = state.rect_is_auto;
     per_image_rects = state.per_image_rects;

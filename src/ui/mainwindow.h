@@ -24,6 +24,7 @@
 #include "analysis/presentation.h"
 #include "analysis/profiles.h"
 #include "analysis/run.h"
+#include "ui/chart.h"
 
 class QAction;
 class QCheckBox;
@@ -104,7 +105,7 @@ struct CarriedState {
     std::optional<double> focal;
     std::optional<double> aperture;
     bool align = true;
-    QString chart = QStringLiteral("mtf");
+    ChartMode chart = ChartMode::Mtf;
     int selected = 0;
     std::optional<Rect> shared_rect;
     bool rect_is_auto = true;

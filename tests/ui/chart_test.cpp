@@ -59,8 +59,7 @@ Metrics flat(double sharpness, bool winner = false) {
 }
 
 /// A chart of the main window's size holding `records`, grown to the end.
-std::unique_ptr<PsdChart> grown_chart(const std::vector<Metrics>& records,
-                                      const QString& mode = QStringLiteral("mtf")) {
+std::unique_ptr<PsdChart> grown_chart(const std::vector<Metrics>& records, ChartMode mode = ChartMode::Mtf) {
     auto chart = std::make_unique<PsdChart>();
     chart->resize(WIDTH, HEIGHT);
     chart->set_mode(mode);
@@ -292,32 +291,42 @@ TEST(PsdChartPlan, GrowsLeftToRightWithAreaAndMarkersLate) {
     }
 }
 
+TEST(ChartModeKeys, RoundTripAndAnyOtherTextIsNoMode) {
+    EXPECT_EQ(chart_mode_key(ChartMode::Mtf), "mtf");
+    EXPECT_EQ(chart_mode_key(ChartMode::Psd), "psd");
+    EXPECT_EQ(chart_mode_from_key("mtf"), ChartMode::Mtf);
+    EXPECT_EQ(chart_mode_from_key("psd"), ChartMode::Psd);
+    for (const char* other : {"", "MTF", "spectrum", "psd "}) {
+        EXPECT_EQ(chart_mode_from_key(other), std::nullopt) << other;
+    }
+}
+
 TEST(PsdChartPlan, MarksMtf50OnTheHalfLineInsideTheDrawnRange) {
     struct Case {
         const char* what;
         double mtf50;
         bool relative;
-        const char* mode;
+        ChartMode mode;
         int highlight;
         double index; // expected position on the grid index axis, -1 for no marker
         int alpha;
     };
     const Case cases[] = {
-        {"0.25 at index 127.5", 0.25, false, "mtf", -1, 127.5, 255},
-        {"faded when another curve has the focus", 0.25, false, "mtf", 1, 127.5, 110},
-        {"just right of the first drawn point", 12.0 / 510, false, "mtf", -1, 12.0, 255},
-        {"on the first drawn point", 11.0 / 510, false, "mtf", -1, -1, 0},
-        {"at Nyquist", 0.5, false, "mtf", -1, -1, 0},
-        {"beyond Nyquist", 0.6, false, "mtf", -1, -1, 0},
-        {"not measurable", 0.0, false, "mtf", -1, -1, 0},
-        {"relative sharpness (planets)", 0.25, true, "mtf", -1, -1, 0},
-        {"power spectrum", 0.25, false, "psd", -1, -1, 0},
+        {"0.25 at index 127.5", 0.25, false, ChartMode::Mtf, -1, 127.5, 255},
+        {"faded when another curve has the focus", 0.25, false, ChartMode::Mtf, 1, 127.5, 110},
+        {"just right of the first drawn point", 12.0 / 510, false, ChartMode::Mtf, -1, 12.0, 255},
+        {"on the first drawn point", 11.0 / 510, false, ChartMode::Mtf, -1, -1, 0},
+        {"at Nyquist", 0.5, false, ChartMode::Mtf, -1, -1, 0},
+        {"beyond Nyquist", 0.6, false, ChartMode::Mtf, -1, -1, 0},
+        {"not measurable", 0.0, false, ChartMode::Mtf, -1, -1, 0},
+        {"relative sharpness (planets)", 0.25, true, ChartMode::Mtf, -1, -1, 0},
+        {"power spectrum", 0.25, false, ChartMode::Psd, -1, -1, 0},
     };
     for (const Case& c : cases) {
         Metrics record = flat(0.8);
         record.mtf50 = c.mtf50;
         record.sharpness_is_relative = c.relative;
-        const auto chart = grown_chart({record, flat(0.3)}, QString::fromLatin1(c.mode));
+        const auto chart = grown_chart({record, flat(0.3)}, c.mode);
         chart->set_highlight(c.highlight);
         const std::vector<CurveStroke> plan = chart->stroke_plan();
         const auto stroke =
@@ -341,7 +350,7 @@ TEST(PsdChartAxes, GridFollowsModeAndSpan) {
         bool half;
     };
     struct Case {
-        const char* mode;
+        ChartMode mode;
         double deepest;
         std::vector<Line> lines;
     };
@@ -359,25 +368,25 @@ TEST(PsdChartAxes, GridFollowsModeAndSpan) {
         return lines;
     };
     const Case cases[] = {
-        {"mtf",
+        {ChartMode::Mtf,
          -3.0,
          {{H, 466.0 - 450.0 / 1.15, "volles Detail", false},
           {H, 466.0 - 0.5 / 1.15 * 450.0, "die Hälfte", true},
           {H, 466.0, "nichts mehr", false}}},
-        {"psd", -5.2,
+        {ChartMode::Psd, -5.2,
          with_ticks({{H, psd_y(0, 5.65), "10⁰", false},
                      {H, psd_y(-1, 5.65), "10⁻¹", false},
                      {H, psd_y(-2, 5.65), "10⁻²", false},
                      {H, psd_y(-3, 5.65), "10⁻³", false},
                      {H, psd_y(-4, 5.65), "10⁻⁴", false},
                      {H, psd_y(-5, 5.65), "10⁻⁵", false}})},
-        {"spectrum", // any mode but "mtf" is the power spectrum
+        {ChartMode::Psd, // a shallow spectrum keeps the deepest line at the plot's foot
          -2.0,
          with_ticks({{H, psd_y(0, 3.0), "10⁰", false},
                      {H, psd_y(-1, 3.0), "10⁻¹", false},
                      {H, psd_y(-2, 3.0), "10⁻²", false},
                      {H, 466.0, "10⁻³", false}})},
-        {"psd", -12.0,
+        {ChartMode::Psd, -12.0,
          with_ticks({{H, psd_y(0, 8.0), "10⁰", false},
                      {H, psd_y(-1, 8.0), "10⁻¹", false},
                      {H, psd_y(-2, 8.0), "10⁻²", false},
@@ -391,9 +400,9 @@ TEST(PsdChartAxes, GridFollowsModeAndSpan) {
     for (const Case& c : cases) {
         const Metrics record =
             on_grid([&](int k) { return c.deepest * std::max(k - 5, 0) / 250.0; }, [](int) { return 1.0; });
-        const auto chart = grown_chart({record}, QString::fromLatin1(c.mode));
+        const auto chart = grown_chart({record}, c.mode);
         const std::vector<GridLine> lines = chart->grid_lines();
-        ASSERT_EQ(lines.size(), c.lines.size()) << c.mode << " " << c.deepest;
+        ASSERT_EQ(lines.size(), c.lines.size()) << chart_mode_key(c.mode).toStdString() << " " << c.deepest;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             EXPECT_EQ(lines[i].orientation, c.lines[i].orientation) << c.lines[i].label;
             EXPECT_NEAR(lines[i].at, c.lines[i].at, 1e-9) << c.lines[i].label;
@@ -522,7 +531,7 @@ TEST(PsdChartPainting, RightAfterNewDataOnlyAxesAndBandsShow) {
     // of bands and grid lines.
     Metrics record = on_grid([](int k) { return k < 20 ? 0.0 : -0.5; }, [](int) { return 1.0; });
     record.is_winner = true;
-    const auto chart = grown_chart({record}, QStringLiteral("psd"));
+    const auto chart = grown_chart({record}, ChartMode::Psd);
     chart->set_data(std::vector<Metrics>{record}, {50, 125}, 150);
     EXPECT_EQ(chart->progress(), 0.0);
     const QImage image = painted(*chart);
@@ -549,15 +558,15 @@ TEST(PsdChartPainting, PaintsAnewWhenFocusModeOrSizeChange) {
     EXPECT_EQ(alpha_at(240), 0);
     EXPECT_EQ(alpha_at(391), 255);
     chart->resize(WIDTH, HEIGHT);
-    chart->set_mode(QStringLiteral("psd"));
+    chart->set_mode(ChartMode::Psd);
     EXPECT_EQ(alpha_at(240), 0);
     EXPECT_EQ(alpha_at(62), 255);
 }
 
 TEST(PsdChartPainting, TooSmallForAPlotPaintsNothing) {
     // Plot width 131 − 88 − 16 = 27 px in "mtf" mode; 131 − 52 − 16 = 63 px in "psd" mode.
-    for (const char* mode : {"mtf", "psd"}) {
-        const auto chart = grown_chart({flat(0.575, true)}, QString::fromLatin1(mode));
+    for (const ChartMode mode : {ChartMode::Mtf, ChartMode::Psd}) {
+        const auto chart = grown_chart({flat(0.575, true)}, mode);
         chart->resize(131, 300);
         const QImage image = painted(*chart);
         int drawn = 0;
@@ -566,13 +575,13 @@ TEST(PsdChartPainting, TooSmallForAPlotPaintsNothing) {
                 drawn += image.pixelColor(x, y).alpha() > 0 ? 1 : 0;
             }
         }
-        EXPECT_EQ(drawn > 0, QLatin1String(mode) == QLatin1String("psd")) << mode;
+        EXPECT_EQ(drawn > 0, mode == ChartMode::Psd) << chart_mode_key(mode).toStdString();
     }
 }
 
 /// Saves the chart in `mode` holding `records` as screenshot `name`, in a card on the window's dark
 /// ground as the main window shows it.
-void save_card(const QString& name, const QString& mode, const std::vector<Metrics>& records) {
+void save_card(const QString& name, ChartMode mode, const std::vector<Metrics>& records) {
     QWidget window;
     window.setAutoFillBackground(true);
     QPalette palette = window.palette();
@@ -598,10 +607,11 @@ void save_card(const QString& name, const QString& mode, const std::vector<Metri
 TEST(PsdChartScreenshot, SixCurvesInBothModesAndEmptyInBothLanguages) {
     for (const QString language : {"de", "en"}) {
         const LanguageScope scope(language);
-        for (const QString mode : {"mtf", "psd"}) {
-            save_card(QStringLiteral("chart_%1_%2").arg(mode, language), mode, test::six_measured_records());
+        for (const ChartMode mode : {ChartMode::Mtf, ChartMode::Psd}) {
+            save_card(QStringLiteral("chart_%1_%2").arg(chart_mode_key(mode), language), mode,
+                      test::six_measured_records());
         }
-        save_card(QStringLiteral("chart_empty_%1").arg(language), QStringLiteral("mtf"), {});
+        save_card(QStringLiteral("chart_empty_%1").arg(language), ChartMode::Mtf, {});
     }
 }
 

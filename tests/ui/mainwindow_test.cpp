@@ -768,7 +768,7 @@ TEST_F(MainWindowTest, PlanetRunShowsThePowerSpectrumOnly) {
     run_versions(window, folder.path(), {"a.tif", "b.tif"});
     ASSERT_TRUE(window.metrics[0].sharpness_is_relative);
     EXPECT_EQ(window.chart_switch->current(), "psd");
-    EXPECT_EQ(window.chart->mode(), "psd");
+    EXPECT_EQ(window.chart->mode(), ChartMode::Psd);
     EXPECT_TRUE(window._chart_actions.value("psd")->isChecked());
     EXPECT_FALSE(window.chart_switch->button("mtf")->isEnabled());
     EXPECT_EQ(window.chart_switch->button("mtf")->toolTip(), t("chart.relative_note"));
@@ -1043,7 +1043,7 @@ TEST_F(MainWindowTest, LanguageSwitchCarriesTheComparisonOverAndMeasuresAgain) {
     EXPECT_FALSE(next->align_check->isChecked());
     EXPECT_EQ(next->chart_switch->current(), "psd");
     EXPECT_TRUE(next->_chart_actions.value("psd")->isChecked());
-    EXPECT_EQ(next->chart->mode(), "psd");
+    EXPECT_EQ(next->chart->mode(), ChartMode::Psd);
     EXPECT_FALSE(next->rect_is_auto);
 
     EXPECT_TRUE(next->running());
