@@ -11,8 +11,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "analysis/analysis.h"
+#include "analysis/core/image.h"
+#include "analysis/core/metrics.h"
 #include "analysis/core/plane.h"
+#include "analysis/profiles.h"
 #include "first_touch.h"
 #include "ratio_reporter.h"
 #include "tiff_fixture.h"

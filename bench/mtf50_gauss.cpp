@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "analysis/analysis.h"
 #include "analysis/core/filters.h"
 #include "analysis/core/plane.h"
 #include "analysis/run.h"

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/analysis.h"
 #include "analysis/core/filters.h"
+#include "analysis/core/image.h"
+#include "analysis/core/metrics.h"
+#include "analysis/core/window.h"
+#include "analysis/profiles.h"
 #include "qstring_print.h"
 #include "synthetic.h"
 #include "tiff_fixture.h"

@@ -147,17 +147,6 @@ Normalisation _normalisation(SampleType type, float lo = 0.0F, float hi = 0.0F);
 /// when the rule inverts). Returns the sum of the results, accumulated in double.
 double _normalise(std::span<float> values, const Normalisation& rule);
 
-/// The drizzle factor a file name announces, 0.0 for none.
-double _name_drizzle_hint(const QString& file_name);
-
-/// (factor, source) for a stored width against the run's reference width; (1.0, "") for no reduction.
-std::pair<double, QString> _detect_drizzle(const QString& file_name, int width,
-                                           std::optional<int> reference_width);
-
-/// The plane reduced by a drizzle factor with a cubic spline; factors up to 1.000001 return the
-/// plane itself.
-Plane _downscale(const Plane& plane, double factor);
-
 /// (preview, scale): the plane itself and 1.0 when its longer edge is at most max_edge, else a linear
 /// zoom to that edge.
 std::pair<Plane, double> _make_preview(const Plane& plane, int max_edge = PREVIEW_MAX_EDGE);
