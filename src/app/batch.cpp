@@ -9,19 +9,18 @@
 
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QSettings>
 
 #include "analysis/core/measures.h"
 #include "analysis/presentation.h"
 #include "analysis/profiles.h"
 #include "app/startup.h"
-#include "base/identity.h"
 #include "export/csv.h"
 #include "export/json.h"
 #include "export/output.h"
 #include "export/report.h"
 #include "export/save.h"
 #include "i18n/i18n.h"
+#include "ui/stored_settings.h"
 
 namespace keenstack {
 
@@ -87,12 +86,6 @@ std::optional<Rect> window_argument(const QString& text) {
 
 bool is_language_code(const QString& code) {
     return start_language(code) == code;
-}
-
-QString stored_text(const char* key) {
-    return QSettings(QString::fromUtf8(APP_BRAND), QString::fromUtf8(APP_NAME))
-        .value(QLatin1String(key))
-        .toString();
 }
 
 // A file name on one line: a newline or another control character in it is shown escaped, so
@@ -245,9 +238,9 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
         out << USAGE << '\n';
         return 0;
     }
+    const ui::StoredSettings stored = ui::read_settings();
     RunSettings defaults;
-    const QString stored_profile = stored_text("profile");
-    defaults.target = target_from_key(stored_profile).value_or(DEFAULT_TARGET);
+    defaults.target = stored.target.value_or(DEFAULT_TARGET);
     auto parsed = parse_batch_arguments(arguments, defaults);
     if (const QString* usage = std::get_if<QString>(&parsed)) {
         err << *usage << '\n' << USAGE << '\n';
@@ -256,7 +249,7 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     }
     // An output path is cleared once it has failed: nothing more is written there.
     BatchOptions& options = std::get<BatchOptions>(parsed);
-    set_language(options.language.value_or(start_language(stored_text("language"))));
+    set_language(options.language.value_or(start_language(stored.language)));
 
     const QStringList& inputs = options.settings.paths;
     const std::array<QString*, 3> outputs{&options.json_path, &options.csv_path, &options.html_path};

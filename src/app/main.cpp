@@ -7,11 +7,11 @@
 #include "base/paths.h"
 #include "i18n/i18n.h"
 #include "ui/mainwindow.h"
+#include "ui/stored_settings.h"
 #include "ui/theme.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QSettings>
 #include <QTextStream>
 
 #include <cstdio>
@@ -39,7 +39,7 @@ int main(int argc, char* argv[]) {
     }
 
     // Every widget takes its texts when it is built, so the language comes first.
-    set_language(start_language(QSettings(APP_BRAND, APP_NAME).value("language").toString()));
+    set_language(start_language(ui::read_settings().language));
 
     set_application_identity();
     QApplication app(argc, argv);

@@ -16,6 +16,7 @@
 #include "ui/chart.h"
 #include "ui/document.h"
 #include "ui/imageview.h"
+#include "ui/stored_settings.h"
 #include "ui/table.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -43,7 +44,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSettings>
 #include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QSpinBox>
@@ -96,16 +96,6 @@ QLabel* small_label(const QString& text, const QString& style, QWidget* parent) 
     label->setFont(pixel_font(11.5));
     return label;
 }
-
-QSettings settings_store() {
-    return QSettings(APP_BRAND, APP_NAME);
-}
-
-constexpr const char* LANGUAGE_KEY = "language";
-constexpr const char* PROFILE_KEY = "profile";
-constexpr const char* PIXEL_KEY = "optics/pixel_um";
-constexpr const char* FOCAL_KEY = "optics/focal_mm";
-constexpr const char* APERTURE_KEY = "optics/aperture_mm";
 
 // The style of every message box of the window, the About box included.
 QString message_style() {
@@ -610,31 +600,24 @@ void MainWindow::_load_settings() {
         }
         chart->set_mode(chart_mode_from_key(key).value_or(ChartMode::Mtf));
     });
-    QSettings store = settings_store();
-    for (const auto& [key, field] : {std::pair{PIXEL_KEY, pixel_field}, std::pair{FOCAL_KEY, focal_field},
-                                     std::pair{APERTURE_KEY, aperture_field}}) {
-        bool ok = false;
-        const double value = store.value(key).toDouble(&ok);
-        // 0.0 stands for an empty field; anything else unusable is ignored like a missing key.
-        if (ok && std::isfinite(value) && value > 0.0) {
-            field->set_value(value);
+    const StoredSettings stored = read_settings();
+    for (const auto& [value, field] :
+         {std::pair{stored.optics.pixel_um, pixel_field}, std::pair{stored.optics.focal_mm, focal_field},
+          std::pair{stored.optics.aperture_mm, aperture_field}}) {
+        if (value) {
+            field->set_value(*value);
         }
     }
-    const QString stored = store.value(PROFILE_KEY).toString();
-    if (const std::optional<Target> stored_target = target_from_key(stored)) {
-        target = *stored_target;
-        profile_switch->set_current(stored, false);
+    if (stored.target) {
+        target = *stored.target;
+        profile_switch->set_current(target_key(target), false);
     }
     _update_sampling();
     connect(profile_switch, &Segmented::changed, this, &MainWindow::_on_profile_changed);
 }
 
 void MainWindow::_save_settings() const {
-    QSettings store = settings_store();
-    store.setValue(PIXEL_KEY, pixel_field->value().value_or(0.0));
-    store.setValue(FOCAL_KEY, focal_field->value().value_or(0.0));
-    store.setValue(APERTURE_KEY, aperture_field->value().value_or(0.0));
-    store.setValue(PROFILE_KEY, target_key(target));
+    write_window_settings({pixel_field->value(), focal_field->value(), aperture_field->value()}, target);
 }
 
 // ---------------------------------------------------------------------------------- small operations
@@ -1382,7 +1365,7 @@ MainWindow* MainWindow::_change_language(const QString& code) {
     }
     const CarriedState state = _carried_state();
     set_language(code);
-    settings_store().setValue(LANGUAGE_KEY, code);
+    write_language(code);
     _stop_thread();
     // Every text is taken when a widget is built, so the new language needs a new window.
     auto* next = new MainWindow;

@@ -56,17 +56,6 @@ using keenstack::testing::wait_until;
 
 constexpr int RUN_TIMEOUT_MS = 120000;
 
-// Qt reads the settings location once, at the first QSettings; every window test comes here first.
-QString settings_folder() {
-    static QTemporaryDir folder;
-    static const bool set = [] {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
-        return true;
-    }();
-    (void)set;
-    return folder.path();
-}
-
 struct Shown {
     QString title;
     QString text;
@@ -163,7 +152,6 @@ bool wait_for_run(const MainWindow& window) {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        settings_folder();
         QSettings(APP_BRAND, APP_NAME).clear();
         ASSERT_TRUE(folder.isValid());
     }
