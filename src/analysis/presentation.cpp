@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "analysis/core/numeric.h"
+#include "analysis/quality.h"
 #include "i18n/i18n.h"
 
 namespace keenstack {
@@ -35,7 +36,7 @@ constexpr double SPREAD_SLIGHT = 0.15;
 // With coinciding curves, noise floors further apart than this factor name the quietest image.
 constexpr double NOISE_APART = 1.3;
 
-bool present(const std::optional<double>& value) {
+bool given(const std::optional<double>& value) {
     return value.has_value() && *value != 0.0;
 }
 
@@ -49,7 +50,7 @@ DetailEntry resolution_entry(const Metrics& m) {
                       num(m.effective_arcsec, 2) + QStringLiteral("″"),
                       t(QStringLiteral("detail.resolution_no_aperture")), std::nullopt,
                       t(QStringLiteral("detail.resolution_tip"))};
-    if (present(m.dawes_arcsec) && present(m.optimum_percent)) {
+    if (given(m.dawes_arcsec) && given(m.optimum_percent)) {
         const double percent = *m.optimum_percent;
         entry.note = t(QStringLiteral("detail.resolution_note"),
                        {{QStringLiteral("dawes"), num(m.dawes_arcsec, 2)},
@@ -109,7 +110,7 @@ QString subtitle_for(const Metrics& m) {
 
 std::vector<DetailEntry> extras_for(const Metrics& m) {
     std::vector<DetailEntry> entries;
-    if (present(m.effective_arcsec)) {
+    if (given(m.effective_arcsec)) {
         entries.push_back(resolution_entry(m));
     }
     entries.push_back({t(QStringLiteral("detail.local")), num(m.local_sharpness, 4),
@@ -179,7 +180,7 @@ QString absolute_note(const Metrics& m, bool standalone) {
     if (m.sharpness_is_relative) {
         return standalone ? t(QStringLiteral("winner.relative_only")) : QString();
     }
-    if (m.optimum_percent && present(m.effective_arcsec)) {
+    if (m.optimum_percent && given(m.effective_arcsec)) {
         const double percent = *m.optimum_percent;
         const QString grade = t(percent >= GRADE_HIGH  ? QStringLiteral("winner.grade_high")
                                 : percent >= GRADE_MID ? QStringLiteral("winner.grade_mid")
@@ -226,6 +227,43 @@ QString chart_conclusion(const std::vector<Metrics>& metrics) {
     return t(spread < SPREAD_SLIGHT ? QStringLiteral("chart.slight") : QStringLiteral("chart.clear"),
              {{QStringLiteral("name"), shown_name(*order.front())},
               {QStringLiteral("percent"), round_half_even_int(spread * 100.0)}});
+}
+
+RunView present(RunOutcome outcome, const RunSettings& measured) {
+    RunView run;
+    run.target = measured.target;
+    run.optics = measured.optics;
+    run.images = std::move(outcome.images);
+    run.metrics = std::move(outcome.result.metrics);
+    run.winner_reason = std::move(outcome.result.ranking.winner_reason);
+    run.shared_rect = outcome.result.shared_rect;
+    run.warnings = std::move(outcome.warnings);
+    run.quality_note = std::move(outcome.quality_note);
+    run.detail_reference = detail_reference(run.metrics);
+    run.bests = best_values(run.metrics).value_or(BestValues{});
+    run.relative = std::any_of(run.metrics.begin(), run.metrics.end(),
+                               [](const Metrics& m) { return m.sharpness_is_relative; });
+    run.conclusion = chart_conclusion(run.metrics);
+    return run;
+}
+
+RunView with_optics(RunView run, const Optics& optics) {
+    for (Metrics& record : run.metrics) {
+        apply_optics(record, optics);
+    }
+    run.optics = optics;
+    // The new note takes the place of the old one; the run's own warnings keep their order.
+    const QString note = assess_all(run.metrics);
+    const qsizetype old = run.quality_note.isEmpty() ? -1 : run.warnings.indexOf(run.quality_note);
+    if (old >= 0 && note.isEmpty()) {
+        run.warnings.removeAt(old);
+    } else if (old >= 0) {
+        run.warnings[old] = note;
+    } else if (!note.isEmpty() && !run.warnings.contains(note)) {
+        run.warnings.prepend(note);
+    }
+    run.quality_note = note;
+    return run;
 }
 
 } // namespace keenstack

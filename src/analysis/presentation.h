@@ -6,11 +6,18 @@
 
 #include <QString>
 
-#include "analysis/core/lamp.h"
-#include "analysis/core/metrics.h"
+#include <QStringList>
 
-// The texts composed per image for the result table, its detail panels and the report, from the
-// records alone, so that the window and the batch mode (which runs without a QApplication) agree.
+#include "analysis/core/image.h"
+#include "analysis/core/lamp.h"
+#include "analysis/core/measures.h"
+#include "analysis/core/metrics.h"
+#include "analysis/core/profile.h"
+#include "analysis/run.h"
+
+// A finished run as the window and the exports show it, and the texts composed per image for the
+// result table, its detail panels and the report, from the records alone, so that the window and
+// the batch mode (which runs without a QApplication) agree.
 namespace keenstack {
 
 /// One raw value of an image's detail panel.
@@ -32,6 +39,30 @@ struct BestValues {
 
     bool operator==(const BestValues&) const = default;
 };
+
+/// A finished run with what every view and export derives from it as a whole, composed once.
+struct RunView {
+    Target target = Target::Sun;
+    Optics optics;                   ///< what the records' optics fields were computed with
+    std::vector<LoadedImage> images; ///< every loaded image, measured or not
+    std::vector<Metrics> metrics;
+    QString winner_reason;
+    Rect shared_rect;              ///< the window of all images without one of their own
+    QStringList warnings;          ///< rich text; the quality note among them when there is one
+    QString quality_note;          ///< the evaluation's note on the run, empty when none
+    double detail_reference = 0.0; ///< the largest detail energy of the run
+    BestValues bests;
+    bool relative = false; ///< sharpness compared in dB within the run (planets)
+    QString conclusion;    ///< chart_conclusion of the records
+};
+
+/// The view of a run measured with `measured`; the records stay as the run left them.
+RunView present(RunOutcome outcome, const RunSettings& measured);
+
+/// The same run for new optics, without measuring again: every record's optics fields and absolute
+/// quality anew, and the evaluation's new note in place of the old one among the warnings (the run's
+/// own warnings keep their order).
+RunView with_optics(RunView run, const Optics& optics);
 
 /// The row subtitle: an optional drizzle note, then bit depth and colour kind ("16 bit · RGB").
 QString subtitle_for(const Metrics& metrics);

@@ -109,11 +109,11 @@ QString printable(const QString& name) {
     return shown;
 }
 
-void print_table(const RunResult& result, QTextStream& out) {
+void print_table(const std::vector<Metrics>& metrics, QTextStream& out) {
     out << t("col.rank") << '\t' << "Score" << '\t' << t("menu.file") << '\t' << t("col.sharpness") << '\t'
         << t("col.snr") << '\t' << t("col.noise") << '\n';
     std::vector<const Metrics*> order;
-    for (const Metrics& m : result.metrics) {
+    for (const Metrics& m : metrics) {
         order.push_back(&m);
     }
     std::stable_sort(order.begin(), order.end(),
@@ -125,18 +125,6 @@ void print_table(const RunResult& result, QTextStream& out) {
             << num(m->snr, 1) << QStringLiteral(" dB") << '\t' << num(m->noise_floor, 5) << '\t' << m->verdict
             << '\n';
     }
-}
-
-// The report's view of the run: the command line's settings stand for the window's state.
-ReportSettings report_settings(const RunSettings& settings, const RunOutcome& outcome) {
-    ReportSettings report;
-    report.target = settings.target;
-    report.winner_reason = outcome.result.ranking.winner_reason;
-    report.window_size = outcome.result.shared_rect.size;
-    report.window_is_auto = !settings.shared_rect.has_value();
-    report.optics = settings.optics;
-    report.warnings = outcome.warnings;
-    return report;
 }
 
 } // namespace
@@ -284,17 +272,15 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     if (std::all_of(outputs.begin(), outputs.end(), [](const QString* path) { return path->isEmpty(); })) {
         return 1;
     }
-    const RunOutcome outcome =
-        run_analysis(options.settings, [&err](int done, int total, const QString& name) {
-            err << '[' << std::min(done + 1, total) << '/' << total << ']';
-            if (!name.isEmpty()) {
-                err << ' ' << printable(name);
-            }
-            err << '\n';
-            err.flush();
-        });
+    RunOutcome outcome = run_analysis(options.settings, [&err](int done, int total, const QString& name) {
+        err << '[' << std::min(done + 1, total) << '/' << total << ']';
+        if (!name.isEmpty()) {
+            err << ' ' << printable(name);
+        }
+        err << '\n';
+        err.flush();
+    });
 
-    const std::vector<Metrics>& metrics = outcome.result.metrics;
     // Calls `writer` for an output that is still asked for, and tells why it failed.
     const auto output = [&](QString& path, const auto& writer) {
         if (path.isEmpty()) {
@@ -315,12 +301,13 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
         err << outcome.failure << '\n';
         return 1;
     }
-    output(options.csv_path,
-           [&](const QString& path) { write_csv(path, metrics, detail_reference(metrics), inputs); });
-    output(options.html_path, [&](const QString& path) {
-        write_html(path, report_context(metrics, report_settings(options.settings, outcome)), inputs);
-    });
-    print_table(outcome.result, out);
+    const RunView run = present(std::move(outcome), options.settings);
+    // The command line's window is the user's; without one the program placed it.
+    const bool window_is_auto = !options.settings.shared_rect.has_value();
+    output(options.csv_path, [&](const QString& path) { write_csv(path, run, inputs); });
+    output(options.html_path,
+           [&](const QString& path) { write_html(path, report_context(run, window_is_auto), inputs); });
+    print_table(run.metrics, out);
     return failed ? 1 : 0;
 }
 

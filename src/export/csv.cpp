@@ -112,26 +112,25 @@ const std::array<CsvColumn, 29> CSV_COLUMNS{{
     {"pfad", "Pfad", "Path", [](const Metrics& m, double) { return m.path; }},
 }};
 
-QByteArray csv_bytes(const std::vector<Metrics>& metrics, double detail_reference) {
+QByteArray csv_bytes(const RunView& run) {
     const bool german = language() == QLatin1String("de");
     QStringList headers;
     for (const CsvColumn& column : CSV_COLUMNS) {
         headers << QString::fromUtf8(german ? column.de : column.en);
     }
     QString text = row(headers);
-    for (const Metrics& m : metrics) {
+    for (const Metrics& m : run.metrics) {
         QStringList cells;
         for (const CsvColumn& column : CSV_COLUMNS) {
-            cells << column.value(m, detail_reference);
+            cells << column.value(m, run.detail_reference);
         }
         text += row(cells);
     }
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }
 
-void write_csv(const QString& path, const std::vector<Metrics>& metrics, double detail_reference,
-               const QStringList& inputs) {
-    save_bytes(path, csv_bytes(metrics, detail_reference), inputs);
+void write_csv(const QString& path, const RunView& run, const QStringList& inputs) {
+    save_bytes(path, csv_bytes(run), inputs);
 }
 
 QString default_export_dir(const QStringList& paths) {

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "analysis/core/metrics.h"
+#include "analysis/presentation.h"
 
 // The measured values of a run as one CSV file for a spreadsheet: UTF-8 with byte-order mark,
 // ";" between fields and CR LF after every row, so that a German spreadsheet opens it directly.
@@ -27,13 +28,12 @@ struct CsvColumn {
 extern const std::array<CsvColumn, 29> CSV_COLUMNS;
 
 /// The file's bytes: headers in the current language ("de": German, else English), then one row
-/// per record in list order; numbers through num() of the current language.
-QByteArray csv_bytes(const std::vector<Metrics>& metrics, double detail_reference);
+/// per record of the run in its order; numbers through num() of the current language.
+QByteArray csv_bytes(const RunView& run);
 
 /// Writes csv_bytes to `path`, which must not be one of `inputs` (the run's files). Throws
 /// ExportError with the system's description of a failure.
-void write_csv(const QString& path, const std::vector<Metrics>& metrics, double detail_reference,
-               const QStringList& inputs);
+void write_csv(const QString& path, const RunView& run, const QStringList& inputs);
 
 /// Where the save dialogs of both exports start: the folder of the first path, or the user's home
 /// folder when there is none.

@@ -354,18 +354,16 @@ QString template_dir() {
     return base_dir() + QStringLiteral("/export");
 }
 
-QVariantMap report_context(const std::vector<Metrics>& metrics, const ReportSettings& settings) {
+QVariantMap report_context(const RunView& run, bool window_is_auto) {
     const QString lang = language();
-    const Profile& profile = get_profile(settings.target);
-    const double reference = detail_reference(metrics);
-    const bool relative =
-        std::any_of(metrics.begin(), metrics.end(), [](const Metrics& m) { return m.sharpness_is_relative; });
+    const Profile& profile = get_profile(run.target);
+    const std::vector<Metrics>& metrics = run.metrics;
 
     QVariantList rows;
     QStringList colors;
     std::optional<QVariantMap> winner;
     for (std::size_t i = 0; i < metrics.size(); ++i) {
-        const QVariantMap row = row_for(metrics[i], i, reference);
+        const QVariantMap row = row_for(metrics[i], i, run.detail_reference);
         colors << row[QStringLiteral("curve_color")].toString();
         if (metrics[i].is_winner && !winner) {
             winner = row;
@@ -375,7 +373,7 @@ QVariantMap report_context(const std::vector<Metrics>& metrics, const ReportSett
 
     QVariantMap context{
         {QStringLiteral("lang"), lang},
-        {QStringLiteral("label"), labels(relative, settings.winner_reason)},
+        {QStringLiteral("label"), labels(run.relative, run.winner_reason)},
         {QStringLiteral("chart_note"), t(QStringLiteral("report.chart_note"))},
         {QStringLiteral("score_note"), t(QStringLiteral("report.score_note"),
                                          {{QStringLiteral("weights"), t(QStringLiteral("report.weights"))}})},
@@ -386,18 +384,17 @@ QVariantMap report_context(const std::vector<Metrics>& metrics, const ReportSett
         {QStringLiteral("app_url_label"), QString::fromUtf8(APP_URL_LABEL)},
         {QStringLiteral("donate_url"), donate_url(lang)},
         {QStringLiteral("app_year"), QString::fromLatin1(APP_YEAR)},
-        {QStringLiteral("profile_label"), t(QStringLiteral("header.profile.") + target_key(settings.target))},
+        {QStringLiteral("profile_label"), t(QStringLiteral("header.profile.") + target_key(run.target))},
         {QStringLiteral("metrics"), rows},
-        {QStringLiteral("winner_reason"), settings.winner_reason},
-        {QStringLiteral("window_size"), settings.window_size},
-        {QStringLiteral("window_mode"), t(settings.window_is_auto ? QStringLiteral("report.window_auto")
-                                                                  : QStringLiteral("report.window_manual"))},
-        {QStringLiteral("sampling"), sampling_text(settings.optics)},
-        {QStringLiteral("pixel_um"),
-         settings.optics.pixel_um ? trimmed_number(*settings.optics.pixel_um) : QString()},
-        {QStringLiteral("focal_mm"), general_number(settings.optics.focal_mm)},
-        {QStringLiteral("aperture_mm"), general_number(settings.optics.aperture_mm)},
-        {QStringLiteral("warnings"), settings.warnings},
+        {QStringLiteral("winner_reason"), run.winner_reason},
+        {QStringLiteral("window_size"), run.shared_rect.size},
+        {QStringLiteral("window_mode"),
+         t(window_is_auto ? QStringLiteral("report.window_auto") : QStringLiteral("report.window_manual"))},
+        {QStringLiteral("sampling"), sampling_text(run.optics)},
+        {QStringLiteral("pixel_um"), run.optics.pixel_um ? trimmed_number(*run.optics.pixel_um) : QString()},
+        {QStringLiteral("focal_mm"), general_number(run.optics.focal_mm)},
+        {QStringLiteral("aperture_mm"), general_number(run.optics.aperture_mm)},
+        {QStringLiteral("warnings"), run.warnings},
         {QStringLiteral("chart_svg"),
          chart_svg(metrics, colors, profile.detail_band, profile.noise_band_start)},
     };

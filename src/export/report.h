@@ -9,10 +9,9 @@
 #include <QStringList>
 #include <QVariantMap>
 
-#include "analysis/core/measures.h"
 #include "analysis/core/metrics.h"
 #include "analysis/core/plane.h"
-#include "analysis/core/profile.h"
+#include "analysis/presentation.h"
 
 // The HTML report of a run: one self-contained page filled from the template "report.html.j2",
 // with the thumbnails as PNG data URIs and the spectrum chart as inline SVG.
@@ -39,25 +38,15 @@ QString chart_svg(const std::vector<Metrics>& records, const QStringList& colors
 /// The folder `export` in the program's base directory, which holds the template.
 QString template_dir();
 
-/// What the report shows of a run besides its records: the window's state, or in the batch mode
-/// the command line's settings.
-struct ReportSettings {
-    Target target = Target::Sun;
-    QString winner_reason;      ///< empty for a single image
-    int window_size = 0;        ///< side of the run's shared window; 0 when there is none
-    bool window_is_auto = true; ///< the window was placed automatically
-    Optics optics;
-    QStringList warnings; ///< rich text, file names already escaped
-};
-
-/// The template's context for a run in the current language. Markup values (`chart_svg`,
-/// `chart_note`, `score_note`, each entry of `warnings`, each row's `name_html`) are inserted
-/// unescaped by the template; every other value is text. Each row also has `verdict_paragraphs`,
-/// its long verdict split at "<br><br>", so that the template can show the breaks as paragraphs;
-/// `name_html`, the escaped name with a line-break opportunity after each "_" and "-"; and
-/// `score_valid`, false for a single image, whose score of 0 is no score. Throws ExportError when
-/// a thumbnail cannot be encoded.
-QVariantMap report_context(const std::vector<Metrics>& metrics, const ReportSettings& settings);
+/// The template's context for a run in the current language; `window_is_auto` says whether the
+/// user left the placing of the window to the program. Markup values (`chart_svg`, `chart_note`,
+/// `score_note`, each entry of `warnings`, whose file names are escaped already, each row's
+/// `name_html`) are inserted unescaped by the template; every other value is text. Each row also
+/// has `verdict_paragraphs`, its long verdict split at "<br><br>", so that the template can show
+/// the breaks as paragraphs; `name_html`, the escaped name with a line-break opportunity after
+/// each "_" and "-"; and `score_valid`, false for a single image, whose score of 0 is no score.
+/// Throws ExportError when a thumbnail cannot be encoded.
+QVariantMap report_context(const RunView& run, bool window_is_auto);
 
 /// Fills the template of `folder` with `context` and writes the page to `path` as UTF-8; `path`
 /// must not be one of `inputs` (the run's files). `weight_explanation` and `created` (the local

@@ -1337,7 +1337,12 @@ void MainWindow::_export(const ExportKind& kind, const std::function<void(const 
 void MainWindow::_export_csv() {
     static const ExportKind csv{"dialog.save_csv", "Keenstack_Auswertung.csv", "dialog.csv_filter",
                                 "dialog.save_failed", "dialog.csv_saved"};
-    _export(csv, [this](const QString& path) { write_csv(path, metrics, detail_reference(metrics), paths); });
+    _export(csv, [this](const QString& path) {
+        RunView run;
+        run.metrics = metrics;
+        run.detail_reference = detail_reference(metrics);
+        write_csv(path, run, paths);
+    });
 }
 
 void MainWindow::_export_html() {
@@ -1347,14 +1352,17 @@ void MainWindow::_export_html() {
 }
 
 void MainWindow::_write_report(const QString& path) {
-    ReportSettings settings;
-    settings.target = target;
-    settings.winner_reason = winner_reason;
-    settings.window_size = shared_rect ? shared_rect->size : 0;
-    settings.window_is_auto = rect_is_auto;
-    settings.optics = _optics();
-    settings.warnings = warnings;
-    write_html(path, report_context(metrics, settings), paths, template_folder);
+    RunView run;
+    run.target = target;
+    run.metrics = metrics;
+    run.winner_reason = winner_reason;
+    run.shared_rect.size = shared_rect ? shared_rect->size : 0;
+    run.optics = _optics();
+    run.warnings = warnings;
+    run.detail_reference = detail_reference(metrics);
+    run.relative =
+        std::any_of(metrics.begin(), metrics.end(), [](const Metrics& m) { return m.sharpness_is_relative; });
+    write_html(path, report_context(run, rect_is_auto), paths, template_folder);
 }
 
 // ------------------------------------------------------------------------ language, About, closing

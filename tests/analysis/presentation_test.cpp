@@ -317,5 +317,88 @@ TEST_F(Presentation, ChartConclusion_RelativeRunComparesPowerRatios) {
     EXPECT_EQ(chart_conclusion(run), QString());
 }
 
+// ---- the composed run ---------------------------------------------------------------------------
+
+// Two clean versions, the second sharper and richer in detail, as a finished run hands them over.
+RunOutcome two_versions() {
+    RunOutcome outcome;
+    outcome.status = RunOutcome::Status::Finished;
+    for (const auto& [name, mtf50, energy, noise] :
+         {std::tuple{"a.tif", 0.2, 2.0, 0.004}, std::tuple{"b.tif", 0.25, 4.0, 0.002}}) {
+        Metrics m;
+        m.name = QString::fromLatin1(name);
+        m.path = "/data/" + m.name;
+        m.mtf50 = mtf50;
+        m.detail_energy = energy;
+        m.noise_floor = noise;
+        m.snr = 40.0;
+        outcome.result.metrics.push_back(m);
+    }
+    outcome.result.ranking.winner_reason = QStringLiteral("die feinste Auflösung");
+    outcome.result.shared_rect = Rect{10, 20, 128};
+    outcome.warnings = {QStringLiteral("size warning")};
+    return outcome;
+}
+
+TEST_F(Presentation, Present_ComposesTheRunOnceAndLeavesTheRecordsAsTheyWere) {
+    set_language("en");
+    RunSettings measured;
+    measured.target = Target::Moon;
+    measured.optics = {2.9, 1400.0, std::nullopt};
+    const RunView run = present(two_versions(), measured);
+    EXPECT_EQ(run.target, Target::Moon);
+    EXPECT_EQ(run.optics, measured.optics);
+    ASSERT_EQ(run.metrics.size(), 2U);
+    EXPECT_EQ(run.metrics[1].name, "b.tif");
+    // Composing applies no optics: the records keep what the run gave them.
+    EXPECT_FALSE(run.metrics[0].sampling_arcsec.has_value());
+    EXPECT_EQ(run.winner_reason, "die feinste Auflösung");
+    EXPECT_EQ(run.shared_rect, (Rect{10, 20, 128}));
+    EXPECT_EQ(run.warnings, QStringList{"size warning"});
+    EXPECT_EQ(run.detail_reference, 4.0);
+    EXPECT_EQ(run.bests, (BestValues{0.25, 0.0, 0.002}));
+    EXPECT_FALSE(run.relative);
+    EXPECT_EQ(run.conclusion, t("chart.clear", {{"name", "b"}, {"percent", "20"}}));
+}
+
+TEST_F(Presentation, WithOptics_ComputesTheOpticsAndPutsTheNewNoteInPlaceOfTheOld) {
+    set_language("en");
+    const QString weak = t("quality.all_weak");
+    // An aperture far beyond what the images reach makes every one of them weak; at 150 mm they reach
+    // 72 and 90 % of it.
+    const Optics far{2.9, 1400.0, 100000.0};
+    const Optics near{2.9, 1400.0, 150.0};
+    struct Case {
+        const char* what;
+        QStringList warnings;
+        QString note;
+        Optics optics;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"a new note goes in front", {"size"}, {}, far, {weak, "size"}},
+        {"the new note takes the old one's place", {"old", "size"}, "old", far, {weak, "size"}},
+        {"a note that no longer applies goes", {"size", "old"}, "old", near, {"size"}},
+        {"a note among the run's warnings is not repeated", {"size", weak}, {}, far, {"size", weak}},
+        {"without a note nothing changes", {"size"}, {}, near, {"size"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunView run = present(two_versions(), {});
+        run.warnings = c.warnings;
+        run.quality_note = c.note;
+        run = with_optics(std::move(run), c.optics);
+        EXPECT_EQ(run.warnings, c.expected);
+        EXPECT_EQ(run.quality_note, c.optics == far ? weak : QString());
+        EXPECT_EQ(run.optics, c.optics);
+        ASSERT_TRUE(run.metrics[1].optimum_percent.has_value());
+        EXPECT_EQ(run.metrics[1].quality_lamp, c.optics == far ? Lamp::Bad : Lamp::Ok);
+    }
+    // Optics taken away again leave no optics value behind.
+    const RunView bare = with_optics(with_optics(present(two_versions(), {}), far), {});
+    EXPECT_FALSE(bare.metrics[0].sampling_arcsec || bare.metrics[0].effective_arcsec ||
+                 bare.metrics[0].dawes_arcsec || bare.metrics[0].optimum_percent);
+}
+
 } // namespace
 } // namespace keenstack

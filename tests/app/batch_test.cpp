@@ -660,11 +660,10 @@ TEST_F(BatchRun, CsvIsTheWindowsExportOfTheSameRun) {
         SCOPED_TRACE(language);
         ASSERT_EQ(batch(QStringList{"--profile", "sun", "--lang", language, "--csv", csv} + paths).code, 0);
         set_language(language);
-        const RunOutcome expected = run_analysis(sun_settings(paths));
-        const std::vector<Metrics>& records = expected.result.metrics;
+        const RunSettings settings = sun_settings(paths);
         QFile file(csv);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.readAll(), csv_bytes(records, detail_reference(records)));
+        EXPECT_EQ(file.readAll(), csv_bytes(present(run_analysis(settings), settings)));
     }
     // Only the outputs asked for are written.
     EXPECT_FALSE(QFile::exists(json_path()));
@@ -782,14 +781,7 @@ TEST_F(BatchRun, TheExecutableRunsWithoutADisplayAndExitsWithTwoOnAUsageError) {
     set_language("en");
     RunSettings settings = sun_settings(paths);
     settings.optics = {2.9, 2000.0, std::nullopt};
-    const RunOutcome outcome = run_analysis(settings);
-    ReportSettings report_settings;
-    report_settings.target = Target::Sun;
-    report_settings.winner_reason = outcome.result.ranking.winner_reason;
-    report_settings.window_size = outcome.result.shared_rect.size;
-    report_settings.optics = settings.optics;
-    report_settings.warnings = outcome.warnings;
-    QVariantMap context = report_context(outcome.result.metrics, report_settings);
+    QVariantMap context = report_context(present(run_analysis(settings), settings), true);
     context["created"] = created.captured(1);
     const QString expected = dir_.filePath("expected.html");
     write_html(expected, context, {}, KEENSTACK_BINARY_DIR "/export");

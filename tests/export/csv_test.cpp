@@ -69,6 +69,14 @@ Metrics full_record() {
     return m;
 }
 
+// A run of `records` whose largest detail energy is `reference`.
+RunView run_of(std::vector<Metrics> records, double reference) {
+    RunView run;
+    run.metrics = std::move(records);
+    run.detail_reference = reference;
+    return run;
+}
+
 // The rows after the header, without the byte order mark.
 QStringList rows(const QByteArray& bytes) {
     QStringList lines = QString::fromUtf8(bytes.mid(BOM.size())).split("\r\n");
@@ -83,16 +91,16 @@ QStringList cells(const QString& row) {
 
 TEST_F(Csv, HeaderRowIsExactInBothLanguages) {
     set_language("de");
-    EXPECT_EQ(csv_bytes({}, 0.0), BOM + GERMAN_HEADER.toUtf8());
+    EXPECT_EQ(csv_bytes(run_of({}, 0.0)), BOM + GERMAN_HEADER.toUtf8());
     set_language("en");
-    EXPECT_EQ(csv_bytes({}, 0.0), BOM + ENGLISH_HEADER.toUtf8());
+    EXPECT_EQ(csv_bytes(run_of({}, 0.0)), BOM + ENGLISH_HEADER.toUtf8());
     EXPECT_EQ(cells(GERMAN_HEADER).size(), 29);
 }
 
 TEST_F(Csv, FullRecordRowIsExactInBothLanguages) {
     const std::vector<Metrics> run{full_record()};
     set_language("de");
-    EXPECT_EQ(csv_bytes(run, 0.0024691356),
+    EXPECT_EQ(csv_bytes(run_of(run, 0.0024691356)),
               BOM + (GERMAN_HEADER +
                      "a.tif;87,2;gut;0,12346;;0,500;1,234568e-03;31,46;0,001235;0,02346;0,10000;0,5000;171;"
                      "0,835;0,571;68,5;0,00;2,000;1280;960;640;480;3;16;10;20;256;"
@@ -100,7 +108,7 @@ TEST_F(Csv, FullRecordRowIsExactInBothLanguages) {
                         .toUtf8());
     set_language("en");
     EXPECT_EQ(
-        rows(csv_bytes(run, 0.0024691356)),
+        rows(csv_bytes(run_of(run, 0.0024691356))),
         QStringList{"a.tif;87.2;gut;0.12346;;0.500;1.234568e-03;31.46;0.001235;0.02346;0.10000;0.5000;171;"
                     "0.835;0.571;68.5;0.00;2.000;1280;960;640;480;3;16;10;20;256;"
                     "Scharf und sauber — sehr gute Aufnahme.;/data/a.tif"});
@@ -127,11 +135,11 @@ TEST_F(Csv, NumbersRoundTiesToEvenAndDetailEnergyIsScientific) {
         m.score = c.score;
         m.detail_energy = c.detail_energy;
         set_language("de");
-        const QStringList de = cells(rows(csv_bytes({m}, 1.0)).front());
+        const QStringList de = cells(rows(csv_bytes(run_of({m}, 1.0))).front());
         EXPECT_EQ(de[1], c.de_score);
         EXPECT_EQ(de[6], c.de_energy);
         set_language("en");
-        EXPECT_EQ(cells(rows(csv_bytes({m}, 1.0)).front())[6], c.en_energy);
+        EXPECT_EQ(cells(rows(csv_bytes(run_of({m}, 1.0))).front())[6], c.en_energy);
     }
 }
 
@@ -141,7 +149,7 @@ TEST_F(Csv, PlanetRunFillsRelativeSharpnessInsteadOfMtf50) {
     planet.sharpness_is_relative = true;
     planet.sharpness_db = -0.4;
     Metrics other = full_record();
-    const QStringList lines = rows(csv_bytes({planet, other}, 0.0));
+    const QStringList lines = rows(csv_bytes(run_of({planet, other}, 0.0)));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(cells(lines[0])[3], "");
     EXPECT_EQ(cells(lines[0])[4], "-0,40");
@@ -160,7 +168,7 @@ TEST_F(Csv, UnknownValuesGiveDashesAndAMissingWindowEmptyCells) {
     m.optimum_percent.reset();
     m.as3_quality.reset();
     m.rect.reset();
-    const QStringList row = cells(rows(csv_bytes({m}, 1.0)).front());
+    const QStringList row = cells(rows(csv_bytes(run_of({m}, 1.0))).front());
     EXPECT_EQ(row.mid(12, 5), QStringList({"—", "—", "—", "—", "—"}));
     EXPECT_EQ(row[24], "");
     EXPECT_EQ(row[25], "");
@@ -174,14 +182,14 @@ TEST_F(Csv, OnlyFieldsWithSeparatorQuoteOrLineBreakAreQuoted) {
     m.path = "/data/Jupiter; best.tif";
     m.quality_label = "say \"good\"";
     m.verdict = "two\nlines";
-    const QString row = rows(csv_bytes({m}, 1.0)).join("\r\n");
+    const QString row = rows(csv_bytes(run_of({m}, 1.0))).join("\r\n");
     EXPECT_TRUE(row.startsWith("\"Jupiter; best.tif\";87.2;\"say \"\"good\"\"\";0.12346;"))
         << row.toStdString();
     EXPECT_TRUE(row.endsWith(";\"two\nlines\";\"/data/Jupiter; best.tif\"")) << row.toStdString();
     // A comma, a dash or a quote-free apostrophe needs no quotes.
     m = full_record();
     m.name = "it's, 1 — 2.tif";
-    EXPECT_TRUE(rows(csv_bytes({m}, 1.0)).front().startsWith("it's, 1 — 2.tif;"));
+    EXPECT_TRUE(rows(csv_bytes(run_of({m}, 1.0))).front().startsWith("it's, 1 — 2.tif;"));
 }
 
 TEST_F(Csv, SingleImageRunIsWrittenWithScoreZeroAndItsVerdict) {
@@ -189,7 +197,7 @@ TEST_F(Csv, SingleImageRunIsWrittenWithScoreZeroAndItsVerdict) {
     Metrics m = full_record();
     m.score = 0.0;
     m.verdict = t("verdict.single");
-    const QStringList row = cells(rows(csv_bytes({m}, m.detail_energy)).front());
+    const QStringList row = cells(rows(csv_bytes(run_of({m}, m.detail_energy))).front());
     EXPECT_EQ(row[1], "0,0");
     EXPECT_EQ(row[5], "1,000");
     EXPECT_EQ(row[27], "Einzelne Aufnahme — es gibt nichts zu vergleichen.");
@@ -201,14 +209,14 @@ TEST_F(Csv, WriteCsvWritesTheFileAndReportsAnUnwritableTarget) {
     set_language("de");
     const std::vector<Metrics> run{full_record()};
     const QString path = dir.filePath("Keenstack_Auswertung.csv");
-    write_csv(path, run, 0.0024691356, {});
+    write_csv(path, run_of(run, 0.0024691356), {});
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), csv_bytes(run, 0.0024691356));
+    EXPECT_EQ(file.readAll(), csv_bytes(run_of(run, 0.0024691356)));
 
     const QString missing = dir.filePath("no/such/folder/out.csv");
     try {
-        write_csv(missing, run, 0.0, {});
+        write_csv(missing, run_of(run, 0.0), {});
         FAIL() << "no error";
     } catch (const ExportError& error) {
         EXPECT_FALSE(error.message().isEmpty());
@@ -217,14 +225,14 @@ TEST_F(Csv, WriteCsvWritesTheFileAndReportsAnUnwritableTarget) {
 
     // One of the run's own files is never replaced by its table.
     try {
-        write_csv(path, run, 0.0, {"/elsewhere/a.tif", path});
+        write_csv(path, run_of(run, 0.0), {"/elsewhere/a.tif", path});
         FAIL() << "no error";
     } catch (const ExportError& error) {
         EXPECT_EQ(error.message(), "it is the input file " + path);
     }
     QFile kept(path);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), csv_bytes(run, 0.0024691356));
+    EXPECT_EQ(kept.readAll(), csv_bytes(run_of(run, 0.0024691356)));
 }
 
 TEST(DefaultExportDir, FolderOfTheFirstPathOrHome) {

@@ -60,23 +60,21 @@ QVariantMap row(const QVariantMap& context, qsizetype index) {
 
 // ---- Real runs --------------------------------------------------------------------------------------
 
-struct MeasuredRun {
-    std::vector<Metrics> metrics;
-    ReportSettings settings;
-};
+// A run of `records` as a finished run hands them over, without optics.
+RunView run_of(std::vector<Metrics> records) {
+    RunOutcome outcome;
+    outcome.status = RunOutcome::Status::Finished;
+    outcome.result.metrics = std::move(records);
+    return present(std::move(outcome), {});
+}
 
-MeasuredRun measured(const QStringList& paths, Target target) {
+RunView measured(const QStringList& paths, Target target) {
     RunSettings settings;
     settings.paths = paths;
     settings.target = target;
-    const RunOutcome outcome = run_analysis(settings);
+    RunOutcome outcome = run_analysis(settings);
     EXPECT_EQ(outcome.status, RunOutcome::Status::Finished) << outcome.failure.toStdString();
-    MeasuredRun run{outcome.result.metrics, {}};
-    run.settings.target = target;
-    run.settings.winner_reason = outcome.result.ranking.winner_reason;
-    run.settings.window_size = outcome.result.shared_rect.size;
-    run.settings.warnings = outcome.warnings;
-    return run;
+    return present(std::move(outcome), settings);
 }
 
 // One, three and a planet's three versions, measured once for all tests.
@@ -94,18 +92,18 @@ protected:
         const QStringList sun{write("a.tif", gaussian_filter(scene, 0.8)),
                               write("b.tif", gaussian_filter(scene, 1.6)),
                               write("c.tif", gaussian_filter(scene, 2.4))};
-        single_ = new MeasuredRun(measured({sun[0]}, Target::Sun));
-        three_ = new MeasuredRun(measured(sun, Target::Sun));
-        three_->settings.optics = {2.9, 2000.0, 203.2};
-        three_->settings.warnings << "<b>Achtung:</b> ein Hinweis zu x&lt;y.tif";
+        single_ = new RunView(measured({sun[0]}, Target::Sun));
+        three_ = new RunView(measured(sun, Target::Sun));
+        three_->optics = {2.9, 2000.0, 203.2};
+        three_->warnings << "<b>Achtung:</b> ein Hinweis zu x&lt;y.tif";
 
         const Plane disc = test::plane_from(320, 320, [&](int x, int y) {
             return std::hypot(x - 160.0, y - 160.0) < 120.0 ? 0.2 + static_cast<double>(scene(x, y)) : 0.02;
         });
-        planet_ = new MeasuredRun(measured({write("p1.tif", gaussian_filter(disc, 0.8)),
-                                            write("p2.tif", gaussian_filter(disc, 1.6)),
-                                            write("p3.tif", gaussian_filter(disc, 2.4))},
-                                           Target::Planet));
+        planet_ = new RunView(measured({write("p1.tif", gaussian_filter(disc, 0.8)),
+                                        write("p2.tif", gaussian_filter(disc, 1.6)),
+                                        write("p3.tif", gaussian_filter(disc, 2.4))},
+                                       Target::Planet));
     }
 
     static void TearDownTestSuite() {
@@ -118,14 +116,12 @@ protected:
     void SetUp() override { set_language("de"); }
     void TearDown() override { set_language("de"); }
 
-    static QVariantMap context_of(const MeasuredRun& run) {
-        return report_context(run.metrics, run.settings);
-    }
+    static QVariantMap context_of(const RunView& run) { return report_context(run, true); }
 
     static inline QTemporaryDir* folder_ = nullptr;
-    static inline MeasuredRun* single_ = nullptr;
-    static inline MeasuredRun* three_ = nullptr;
-    static inline MeasuredRun* planet_ = nullptr;
+    static inline RunView* single_ = nullptr;
+    static inline RunView* three_ = nullptr;
+    static inline RunView* planet_ = nullptr;
 };
 
 TEST_F(ReportRuns, Context_HasEveryKeyAndEveryRowKey) {
@@ -166,12 +162,12 @@ TEST_F(ReportRuns, Context_ThreeImagesNameTheWinnerAndCarryThumbsAndChart) {
     EXPECT_EQ(rows[1].toMap()["curve_color"], "#4f8de0");
     EXPECT_EQ(rows[2].toMap()["curve_color"], "#a8b0bd");
     EXPECT_EQ(winner["detail"], "1,00");
-    EXPECT_EQ(context["label"].toMap()["wins"], "Gewinnt durch " + three_->settings.winner_reason + ".");
-    EXPECT_FALSE(three_->settings.winner_reason.isEmpty());
+    EXPECT_EQ(context["label"].toMap()["wins"], "Gewinnt durch " + three_->winner_reason + ".");
+    EXPECT_FALSE(three_->winner_reason.isEmpty());
     EXPECT_EQ(context["label"].toMap()["sharpness"], "Schärfe");
     EXPECT_EQ(context["profile_label"], "Sonne");
     EXPECT_EQ(context["window_mode"], "automatisch");
-    EXPECT_EQ(context["window_size"], three_->settings.window_size);
+    EXPECT_EQ(context["window_size"], three_->shared_rect.size);
     for (const QVariant& item : rows) {
         EXPECT_TRUE(item.toMap()["thumb"].toString().startsWith("data:image/png;base64,"));
     }
@@ -228,7 +224,7 @@ TEST(ReportContext, SignedDecibelsUseTheTypographicMinus) {
     for (Metrics& m : run) {
         m.sharpness_is_relative = true;
     }
-    const QVariantMap context = report_context(run, {});
+    const QVariantMap context = report_context(run_of(run), true);
     EXPECT_EQ(row(context, 0)["sharpness_db"], "+0,80 dB");
     EXPECT_EQ(row(context, 1)["sharpness_db"], "−1,10 dB");
     EXPECT_EQ(row(context, 2)["sharpness_db"], "+0,00 dB");
@@ -254,9 +250,9 @@ TEST(ReportContext, OpticsAreShownAsTypedAndSamplingIsJudged) {
     };
     for (const Case& c : cases) {
         set_language(c.language);
-        ReportSettings settings;
-        settings.optics = {c.pixel, c.focal, c.aperture};
-        const QVariantMap context = report_context({record("a")}, settings);
+        RunView run = run_of({record("a")});
+        run.optics = {c.pixel, c.focal, c.aperture};
+        const QVariantMap context = report_context(run, true);
         SCOPED_TRACE(c.sampling);
         EXPECT_EQ(context["pixel_um"].toString(), QString::fromUtf8(c.pixel_um));
         EXPECT_EQ(context["focal_mm"].toString(), QString::fromUtf8(c.focal_mm));
@@ -270,9 +266,7 @@ TEST(ReportContext, SeventhImageReusesTheFirstCurveColourAndManualWindowIsNamed)
     set_language("en");
     std::vector<Metrics> run(8, record("x"));
     run[3].is_winner = true;
-    ReportSettings settings;
-    settings.window_is_auto = false;
-    const QVariantMap context = report_context(run, settings);
+    const QVariantMap context = report_context(run_of(run), false);
     const QStringList expected{"#8fc0ff", "#4f8de0", "#a8b0bd", "#4ec38a",
                                "#c9d3e0", "#3f6ea8", "#8fc0ff", "#4f8de0"};
     for (qsizetype i = 0; i < expected.size(); ++i) {
@@ -311,7 +305,7 @@ TEST_F(ReportRuns, WriteHtml_AnUnwritableTargetIsAFileSystemError) {
 }
 
 TEST_F(ReportRuns, WriteHtml_EscapesNamesButRendersMarkupValues) {
-    MeasuredRun run = *three_;
+    RunView run = *three_;
     run.metrics[1].name = "b<i>&'x\".tif";
     run.metrics[2].name = "2024-06-12_c<3>.tif";
     QTemporaryDir dir;
@@ -493,7 +487,7 @@ TEST_F(ReportRuns, Template_EveryTagNamesAKeyOfTheContextAndEverySectionCloses) 
     std::set<qsizetype> resolved;
     std::set<qsizetype> unresolved;
     QTemporaryDir dir;
-    for (const MeasuredRun* run : {single_, three_, planet_}) {
+    for (const RunView* run : {single_, three_, planet_}) {
         QVariantMap context = context_of(*run);
         // The page itself: every image named, nothing of the template's syntax left over.
         const QString target = dir.filePath("r.html");

@@ -1131,18 +1131,11 @@ TEST_F(MainWindowTest, ExportsWriteWhatTheBatchModeWritesForTheSameRun) {
     settings.paths = files;
     settings.target = Target::Sun;
     settings.optics = {2.9, 2000.0, std::nullopt};
-    const RunOutcome outcome = run_analysis(settings);
+    RunOutcome outcome = run_analysis(settings);
     ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
-    const std::vector<Metrics>& metrics = outcome.result.metrics;
-    write_csv(dir.filePath("batch.csv"), metrics, detail_reference(metrics), files);
-    ReportSettings report;
-    report.target = settings.target;
-    report.winner_reason = outcome.result.ranking.winner_reason;
-    report.window_size = outcome.result.shared_rect.size;
-    report.window_is_auto = true;
-    report.optics = settings.optics;
-    report.warnings = outcome.warnings;
-    write_html(dir.filePath("batch.html"), report_context(metrics, report), files, window.template_folder);
+    const RunView run = present(std::move(outcome), settings);
+    write_csv(dir.filePath("batch.csv"), run, files);
+    write_html(dir.filePath("batch.html"), report_context(run, true), files, window.template_folder);
 
     const QByteArray csv = read_all(dir.filePath("<b>run.csv"));
     EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF"
