@@ -60,7 +60,8 @@ public:
     using QApplication::QApplication;
 
     bool notify(QObject* receiver, QEvent* event) override {
-        if (window_ == nullptr || receiver != window_ || event->type() != QEvent::MetaCall) {
+        // The run's signals reach the window through its run controller.
+        if (window_ == nullptr || receiver != runs_ || event->type() != QEvent::MetaCall) {
             return QApplication::notify(receiver, event);
         }
         const bool was_running = window_->running();
@@ -78,6 +79,7 @@ public:
 
     void watch(const ui::MainWindow* window, const QElapsedTimer* clock) {
         window_ = window;
+        runs_ = window != nullptr ? window->findChild<ui::RunController*>() : nullptr;
         clock_ = clock;
         finished_at.reset();
         finished_ms = 0.0;
@@ -90,6 +92,7 @@ public:
 
 private:
     const ui::MainWindow* window_ = nullptr;
+    const QObject* runs_ = nullptr;
     const QElapsedTimer* clock_ = nullptr;
 };
 
@@ -173,8 +176,8 @@ std::optional<Round> measure(TimingApplication& app, const QStringList& paths) {
     run_events_until(done_at + SETTLE_MS);
     tick.stop();
     app.watch(nullptr, nullptr);
-    if (static_cast<qsizetype>(window.metrics.size()) != paths.size()) {
-        std::printf("the run measured %zu of %lld files\n", window.metrics.size(),
+    if (static_cast<qsizetype>(window.run().metrics.size()) != paths.size()) {
+        std::printf("the run measured %zu of %lld files\n", window.run().metrics.size(),
                     static_cast<long long>(paths.size()));
         return std::nullopt;
     }
@@ -188,7 +191,7 @@ std::optional<Round> measure(TimingApplication& app, const QStringList& paths) {
     round.progress_ms = progress_ms;
     // One preview to a grey image and on to a pixmap, as the views take each of theirs in the GUI
     // thread: the display stretch against the conversion for the screen.
-    const std::optional<Plane>& preview = window.images.front().preview;
+    const std::optional<Plane>& preview = window.run().images.front().preview;
     round.image_ms = median_ms([&] { return ui::array_to_image(preview).isNull(); });
     round.pixmap_ms = median_ms([&] { return ui::array_to_pixmap(preview).isNull(); });
     return round;

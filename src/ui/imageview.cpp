@@ -84,6 +84,10 @@ QPixmap array_to_pixmap(const std::optional<Plane>& data) {
     return QPixmap::fromImage(array_to_image(data));
 }
 
+QPixmap thumb_for(const Metrics& record) {
+    return array_to_pixmap(record.crop);
+}
+
 ImageView::ImageView(QWidget* parent) : QWidget(parent) {
     setMinimumHeight(360);
     setMouseTracking(true);

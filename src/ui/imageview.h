@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "analysis/core/image.h"
+#include "analysis/core/metrics.h"
 #include "analysis/core/plane.h"
 
 namespace keenstack::ui {
@@ -22,6 +23,8 @@ namespace keenstack::ui {
 QImage array_to_image(const std::optional<Plane>& data);
 /// array_to_image as a pixmap, for widgets.
 QPixmap array_to_pixmap(const std::optional<Plane>& data);
+/// The record's measured crop as a pixmap (`_thumb_for`); null without a crop.
+QPixmap thumb_for(const Metrics& record);
 
 /// Who set the measurement window that the view shows.
 enum class WindowMode {
@@ -59,6 +62,7 @@ public:
 
     const QString& image_name() const { return name_; }
     std::optional<Rect> window() const { return rect_; }
+    WindowMode mode() const { return mode_; }
     QPointF pan() const { return pan_; }
 
     /// Where the whole image lies at zoom 1: the widget less a 16 px border, keeping the aspect.

@@ -2,6 +2,7 @@
 #include "ui/table.h"
 
 #include "i18n/i18n.h"
+#include "ui/imageview.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
 
@@ -46,12 +47,6 @@ QString text_of(const char* key) {
 /// Style-sheet declarations for a text colour and a whole pixel size.
 QString text_style(const char* color, int pixels, const QString& extra = {}) {
     return QStringLiteral("color: %1; font-size: %2px;%3").arg(QLatin1String(color)).arg(pixels).arg(extra);
-}
-
-QLabel* styled_label(const QString& text, const QString& style) {
-    auto* label = new QLabel(text);
-    label->setStyleSheet(style);
-    return label;
 }
 
 /// An upper-case heading of the table and of the panel cells.
@@ -100,8 +95,67 @@ int remove_width() {
     return std::max(TAIL_WIDTH - ARROW_WIDTH - ROW_SPACING, probe.sizeHint().width());
 }
 
-QString arrow_style(const char* color) {
-    return text_style(color, 13);
+/// The declarations of a cell's look; the same text for the same look, so that nothing restyles
+/// needlessly.
+QString style_of(const CellLook& look) {
+    QString style = QStringLiteral("color: %1;").arg(look.color);
+    if (look.pixels > 0) {
+        style += QStringLiteral(" font-size: %1px;").arg(look.pixels);
+    }
+    if (look.weight > 0) {
+        style += QStringLiteral(" font-weight: %1;").arg(look.weight);
+    }
+    return style;
+}
+
+void apply(QLabel& label, const CellLook& look) {
+    label.setText(look.text);
+    label.setStyleSheet(style_of(look));
+    label.setToolTip(look.tip);
+}
+
+CellLook rank_look(const Metrics& m) {
+    if (!m.score_valid) {
+        return {QStringLiteral("—"), C.TX_3, 0, 0, t(QStringLiteral("table.no_rank_tip"))};
+    }
+    const bool first = m.rank == 1;
+    return {QString::number(m.rank) + QLatin1Char('.'), first ? C.ACCENT_HI : C.TX, 0, first ? 500 : 0, {}};
+}
+
+CellLook quality_look(const Metrics& m) {
+    QString tip = m.quality_text;
+    if (!m.quality_confident) {
+        tip += t(QStringLiteral("quality.provisional"));
+    }
+    return {m.quality_label.isEmpty() ? QStringLiteral("—") : m.quality_label,
+            lamp_color(lamp_key(m.quality_lamp), C.TX_2), 13, 600,
+            QStringLiteral("<div style='max-width:340px'>%1</div>").arg(tip)};
+}
+
+CellLook sharpness_look(const Metrics& m, const BestValues& bests) {
+    using detail::_relative_color;
+    const QString compare_note = t(QStringLiteral("table.compare_note"));
+    if (m.sharpness_is_relative && m.sharpness_db) {
+        const double db = *m.sharpness_db;
+        return {(db >= 0.0 ? QStringLiteral("+") : QStringLiteral("−")) + num(std::abs(db), 2) +
+                    QStringLiteral(" dB"),
+                _relative_color(std::pow(10.0, db / 10.0), std::pow(10.0, bests.sharpness_db / 10.0), true),
+                13, 0, t(QStringLiteral("col.sharpness_relative_title")) + compare_note};
+    }
+    return {num(m.mtf50, 4), _relative_color(m.mtf50, bests.mtf50, true), 13, 0,
+            t(QStringLiteral("col.sharpness_title")) + compare_note};
+}
+
+CellLook as3_look(const Metrics& m) {
+    if (!m.as3_quality) {
+        return {t(QStringLiteral("table.load_as3")), C.BLUE_HI, 12, 0, t(QStringLiteral("col.as3_none"))};
+    }
+    const QString file = m.as3_path.isEmpty() ? QStringLiteral("?") : QFileInfo(m.as3_path).fileName();
+    // The tip is markup; the file name in it stays text.
+    return {num(*m.as3_quality, 1), C.TX_2, 13, 0,
+            t(QStringLiteral("col.as3_from"),
+              {{"file", escape_markup(file)},
+               {"manual", m.as3_manual ? t(QStringLiteral("col.as3_manual")) : QString()}})};
 }
 
 /// A hairline on the bottom pixel row, from `left` to `right`.
@@ -143,6 +197,31 @@ SnrJudgement _snr_judgement(double snr) {
 }
 
 } // namespace detail
+
+RowLook row_look(const Metrics& metrics, double detail_relative, const BestValues& bests) {
+    using detail::_relative_color;
+    const QString compare_note = t(QStringLiteral("table.compare_note"));
+    const SnrJudgement snr = detail::_snr_judgement(metrics.snr);
+    return {
+        .rank = rank_look(metrics),
+        .quality = quality_look(metrics),
+        .sharpness = sharpness_look(metrics, bests),
+        .detail = {num(detail_relative, 2), _relative_color(detail_relative, 1.0, true), 13, 0,
+                   t(QStringLiteral("col.detail_title")) + compare_note},
+        .snr = {num(metrics.snr, 1), snr.color, 13, 600, snr.note},
+        .noise = {num(metrics.noise_floor, 5), _relative_color(metrics.noise_floor, bests.noise, false), 13,
+                  0, t(QStringLiteral("col.noise_title")) + compare_note},
+        .as3 = as3_look(metrics),
+    };
+}
+
+CellLook detail_value_look(const DetailEntry& entry) {
+    return {entry.value,
+            entry.lamp ? lamp_color(lamp_key(*entry.lamp), C.TX) : QString::fromLatin1(C.TX),
+            14,
+            entry.lamp ? 600 : 0,
+            {}};
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -234,14 +313,15 @@ void ScoreBar::paintEvent(QPaintEvent* /*event*/) {
 // ---------------------------------------------------------------------------------------------
 
 ResultRow::ResultRow(int index, QWidget* parent)
-    : QWidget(parent), index_(index), thumb_(new QLabel), name_(styled_label({}, text_style(C.TX, 13))),
-      subtitle_(styled_label({}, text_style(C.TX_3, 11))), lamp_(new Lamp(keenstack::Lamp::Mid, 10)),
+    : QWidget(parent), index_(index), arrow_look_{{}, C.TX_3, 13, 0, {}}, thumb_(new QLabel),
+      name_(styled_label({}, text_style(C.TX, 13))), subtitle_(styled_label({}, text_style(C.TX_3, 11))),
+      lamp_(new LampDot(keenstack::Lamp::Mid, 10)),
       quality_(styled_label(QStringLiteral("—"), text_style(C.TX, 13))),
       rank_(styled_label(QStringLiteral("—"), QStringLiteral("color: %1;").arg(C.TX))),
       points_(styled_label({}, QStringLiteral("color: %1;").arg(C.TX_3))), bar_(new ScoreBar),
       sharpness_(new QLabel), detail_(new QLabel), snr_(new QLabel), noise_(new QLabel),
       as3_(new PressLabel([this] { emit as3_requested(index_); })),
-      arrow_(styled_label(QStringLiteral("⌄"), arrow_style(C.TX_3))),
+      arrow_(styled_label(QStringLiteral("⌄"), style_of(arrow_look_))),
       remove_(new QPushButton(t(QStringLiteral("table.remove")))) {
     setFixedHeight(ROW_HEIGHT);
     setMouseTracking(true);
@@ -323,8 +403,7 @@ ResultRow::ResultRow(int index, QWidget* parent)
 }
 
 void ResultRow::set_data(const Metrics& metrics, const QPixmap& thumb, double detail_relative,
-                         const QString& subtitle, const Bests& bests) {
-    using detail::_relative_color;
+                         const QString& subtitle, const BestValues& bests) {
     winner_ = metrics.is_winner;
 
     // Eliding needs the font the style sheet gives the name.
@@ -338,76 +417,23 @@ void ResultRow::set_data(const Metrics& metrics, const QPixmap& thumb, double de
         thumb_->setPixmap(thumb);
     }
 
+    look_ = row_look(metrics, detail_relative, bests);
+    apply(*rank_, look_.rank);
     if (metrics.score_valid) {
-        const bool first = metrics.rank == 1;
-        rank_->setText(QString::number(metrics.rank) + QLatin1Char('.'));
-        rank_->setStyleSheet(first ? QStringLiteral("color: %1; font-weight: 500;").arg(C.ACCENT_HI)
-                                   : QStringLiteral("color: %1;").arg(C.TX));
-        rank_->setToolTip({});
         points_->setText(t(QStringLiteral("table.points"), {{"score", num(metrics.score, 1)}}));
         bar_->set_value(metrics.score / 100.0, lamp_color(lamp_key(metrics.lamp)));
     } else {
-        rank_->setText(QStringLiteral("—"));
-        rank_->setStyleSheet(QStringLiteral("color: %1;").arg(C.TX_3));
-        rank_->setToolTip(t(QStringLiteral("table.no_rank_tip")));
         points_->clear();
         bar_->set_value(0.0, QString::fromLatin1(C.TX_3));
     }
-
     lamp_->set_lamp(metrics.quality_lamp);
-    quality_->setText(metrics.quality_label.isEmpty() ? QStringLiteral("—") : metrics.quality_label);
-    quality_->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; font-weight: 600;")
-                                .arg(lamp_color(lamp_key(metrics.quality_lamp), C.TX_2)));
-    QString quality_tip = metrics.quality_text;
-    if (!metrics.quality_confident) {
-        quality_tip += t(QStringLiteral("quality.provisional"));
-    }
-    quality_tip = QStringLiteral("<div style='max-width:340px'>%1</div>").arg(quality_tip);
-    lamp_->setToolTip(quality_tip);
-    quality_->setToolTip(quality_tip);
-
-    const QString compare_note = t(QStringLiteral("table.compare_note"));
-    if (metrics.sharpness_is_relative && metrics.sharpness_db) {
-        const double db = *metrics.sharpness_db;
-        sharpness_->setText((db >= 0.0 ? QStringLiteral("+") : QStringLiteral("−")) + num(std::abs(db), 2) +
-                            QStringLiteral(" dB"));
-        sharpness_->setStyleSheet(text_style(
-            _relative_color(std::pow(10.0, db / 10.0), std::pow(10.0, bests.sharpness_db / 10.0), true), 13));
-        sharpness_->setToolTip(t(QStringLiteral("col.sharpness_relative_title")) + compare_note);
-    } else {
-        sharpness_->setText(num(metrics.mtf50, 4));
-        sharpness_->setStyleSheet(text_style(_relative_color(metrics.mtf50, bests.mtf50, true), 13));
-        sharpness_->setToolTip(t(QStringLiteral("col.sharpness_title")) + compare_note);
-    }
-
-    detail_->setText(num(detail_relative, 2));
-    detail_->setStyleSheet(text_style(_relative_color(detail_relative, 1.0, true), 13));
-    detail_->setToolTip(t(QStringLiteral("col.detail_title")) + compare_note);
-
-    const SnrJudgement snr = detail::_snr_judgement(metrics.snr);
-    snr_->setText(num(metrics.snr, 1));
-    snr_->setStyleSheet(text_style(snr.color, 13, QStringLiteral(" font-weight: 600;")));
-    snr_->setToolTip(snr.note);
-
-    noise_->setText(num(metrics.noise_floor, 5));
-    noise_->setStyleSheet(text_style(_relative_color(metrics.noise_floor, bests.noise, false), 13));
-    noise_->setToolTip(t(QStringLiteral("col.noise_title")) + compare_note);
-
-    if (metrics.as3_quality) {
-        const QString file =
-            metrics.as3_path.isEmpty() ? QStringLiteral("?") : QFileInfo(metrics.as3_path).fileName();
-        as3_->setText(num(*metrics.as3_quality, 1));
-        as3_->setStyleSheet(text_style(C.TX_2, 13));
-        // The tip is markup; the file name in it stays text.
-        as3_->setToolTip(
-            t(QStringLiteral("col.as3_from"),
-              {{"file", escape_markup(file)},
-               {"manual", metrics.as3_manual ? t(QStringLiteral("col.as3_manual")) : QString()}}));
-    } else {
-        as3_->setText(t(QStringLiteral("table.load_as3")));
-        as3_->setStyleSheet(text_style(C.BLUE_HI, 12));
-        as3_->setToolTip(t(QStringLiteral("col.as3_none")));
-    }
+    lamp_->setToolTip(look_.quality.tip);
+    apply(*quality_, look_.quality);
+    apply(*sharpness_, look_.sharpness);
+    apply(*detail_, look_.detail);
+    apply(*snr_, look_.snr);
+    apply(*noise_, look_.noise);
+    apply(*as3_, look_.as3);
     update();
 }
 
@@ -424,7 +450,8 @@ void ResultRow::set_open(bool open) {
 
 void ResultRow::set_hovered(bool hovered) {
     hovered_ = hovered;
-    arrow_->setStyleSheet(arrow_style(hovered ? C.BLUE_HI : C.TX_3));
+    arrow_look_.color = hovered ? C.BLUE_HI : C.TX_3;
+    arrow_->setStyleSheet(style_of(arrow_look_));
     update();
 }
 
@@ -490,7 +517,7 @@ DetailPanel::DetailPanel(QWidget* parent)
     animation_->setEasingCurve(QEasingCurve::OutCubic);
 }
 
-void DetailPanel::set_content(const QString& verdict, const QList<DetailEntry>& entries) {
+void DetailPanel::set_content(const QString& verdict, const std::vector<DetailEntry>& entries) {
     verdict_->setText(verdict);
     while (QLayoutItem* item = grid_->takeAt(0)) {
         if (QWidget* cell = item->widget()) {
@@ -500,7 +527,7 @@ void DetailPanel::set_content(const QString& verdict, const QList<DetailEntry>& 
         delete item;
     }
     const QString title_style = text_style(C.TX_3, 10, QStringLiteral(" letter-spacing: 1px;"));
-    for (qsizetype k = 0; k < entries.size(); ++k) {
+    for (std::size_t k = 0; k < entries.size(); ++k) {
         const DetailEntry& entry = entries[k];
         auto* cell = new QWidget;
         auto* column = new QVBoxLayout(cell);
@@ -510,20 +537,18 @@ void DetailPanel::set_content(const QString& verdict, const QList<DetailEntry>& 
         head->setContentsMargins(0, 0, 0, 0);
         head->setSpacing(5);
         head->addWidget(heading_label(entry.title, title_style));
-        if (!entry.explanation.isEmpty()) {
-            head->addWidget(new InfoDot(entry.title, entry.explanation));
+        if (!entry.tip.isEmpty()) {
+            head->addWidget(new InfoDot(entry.title, entry.tip));
         }
         head->addStretch();
         column->addLayout(head);
-        const QString color =
-            entry.lamp ? lamp_color(lamp_key(*entry.lamp), C.TX) : QString::fromLatin1(C.TX);
-        column->addWidget(styled_label(
-            entry.value, QStringLiteral("color: %1; font-size: 14px;%2")
-                             .arg(color, entry.lamp ? QStringLiteral(" font-weight: 600;") : QString())));
+        const CellLook value = detail_value_look(entry);
+        column->addWidget(styled_label(value.text, style_of(value)));
         QLabel* note = styled_label(entry.note, text_style(C.TX_3, 11));
         note->setWordWrap(true);
         column->addWidget(note);
-        grid_->addWidget(cell, static_cast<int>(k / PANEL_COLUMNS), static_cast<int>(k % PANEL_COLUMNS));
+        const int at = static_cast<int>(k);
+        grid_->addWidget(cell, at / PANEL_COLUMNS, at % PANEL_COLUMNS);
     }
     // An open panel follows its new content at once.
     if (open_ && animation_->state() != QAbstractAnimation::Running) {
@@ -594,6 +619,21 @@ void ResultTable::set_rows(int count) {
         connect(row, &ResultRow::removed, this, &ResultTable::row_removed);
         connect(row, &ResultRow::as3_requested, this, &ResultTable::as3_requested);
         connect(row, &ResultRow::toggled, this, &ResultTable::toggle);
+    }
+}
+
+void ResultTable::show_run(const RunView& run) {
+    set_sharpness_mode(run.relative);
+    set_rows(static_cast<int>(run.metrics.size()));
+    fill(run);
+}
+
+void ResultTable::fill(const RunView& run) {
+    for (int i = 0; i < count(); ++i) {
+        const Metrics& record = run.metrics[static_cast<std::size_t>(i)];
+        rows_[i]->set_data(record, thumb_for(record), relative_detail(record, run.detail_reference),
+                           subtitle_for(record), run.bests);
+        panels_[i]->set_content("<b>" + record.verdict + "</b> " + record.verdict_long, extras_for(record));
     }
 }
 

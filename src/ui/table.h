@@ -12,6 +12,7 @@
 
 #include "analysis/core/lamp.h"
 #include "analysis/core/metrics.h"
+#include "analysis/presentation.h"
 #include "base/palette.h"
 
 class QGridLayout;
@@ -24,7 +25,7 @@ class QVBoxLayout;
 namespace keenstack::ui {
 
 class InfoDot;
-class Lamp;
+class LampDot;
 
 /// A value column: heading key, width in pixels, and the keys of its explanation.
 struct Column {
@@ -65,17 +66,39 @@ inline constexpr std::array<SnrBand, 5> SNR_BANDS{{
     {0.0, C.BAD, "snr.noisy"},
 }};
 
-/// The best values of a run, against which the table colours each image's numbers; 0 = none.
-struct Bests {
-    double mtf50 = 0.0;        ///< the largest MTF50
-    double sharpness_db = 0.0; ///< the largest relative sharpness among images that have one
-    double noise = 0.0;        ///< the smallest noise floor above zero
-};
-
 struct SnrJudgement {
     const char* color;
     QString note; ///< rich text; empty below 0 dB
 };
+
+/// What one cell shows before it becomes a label's text and style: a palette colour, a whole pixel
+/// size (0 keeps the label's own font) and a weight (0 keeps the normal weight).
+struct CellLook {
+    QString text;
+    QString color;
+    int pixels = 13;
+    int weight = 0;
+    QString tip; ///< rich text
+    bool operator==(const CellLook&) const = default;
+};
+
+/// A row's cells for one record, against the run's best values; `detail_relative` is the image's
+/// detail energy over the run's largest.
+struct RowLook {
+    CellLook rank;
+    CellLook quality; ///< its tip is the lamp's as well
+    CellLook sharpness;
+    CellLook detail;
+    CellLook snr;
+    CellLook noise;
+    CellLook as3;
+    bool operator==(const RowLook&) const = default;
+};
+
+RowLook row_look(const Metrics& metrics, double detail_relative, const BestValues& bests);
+
+/// The value of a detail panel's cell: in its lamp's colour and bold, or in the main text colour.
+CellLook detail_value_look(const DetailEntry& entry);
 
 namespace detail {
 
@@ -133,10 +156,9 @@ class ResultRow : public QWidget {
 public:
     explicit ResultRow(int index, QWidget* parent = nullptr);
 
-    /// Fills the row from one record. A null `thumb` keeps the previous thumbnail.
-    /// `detail_relative` is the image's detail energy over the run's largest.
+    /// Fills the row from one record (see row_look). A null `thumb` keeps the previous thumbnail.
     void set_data(const Metrics& metrics, const QPixmap& thumb, double detail_relative,
-                  const QString& subtitle, const Bests& bests = {});
+                  const QString& subtitle, const BestValues& bests = {});
     void set_selected(bool selected);
     /// Turns the fold arrow.
     void set_open(bool open);
@@ -145,11 +167,15 @@ public:
     bool is_winner() const { return winner_; }
     bool is_selected() const { return selected_; }
     bool is_hovered() const { return hovered_; }
+    /// What the value cells show since the last set_data.
+    const RowLook& look() const { return look_; }
+    /// The fold arrow's look, which the pointer lights.
+    const CellLook& arrow_look() const { return arrow_look_; }
 
     QLabel* thumbnail_label() const { return thumb_; }
     QLabel* name_label() const { return name_; }
     QLabel* subtitle_label() const { return subtitle_; }
-    Lamp* lamp() const { return lamp_; }
+    LampDot* lamp() const { return lamp_; }
     QLabel* quality_label() const { return quality_; }
     QLabel* rank_label() const { return rank_; }
     QLabel* points_label() const { return points_; }
@@ -181,10 +207,12 @@ private:
     bool winner_ = false;
     bool selected_ = false;
     bool hovered_ = false;
+    RowLook look_;
+    CellLook arrow_look_;
     QLabel* thumb_;
     QLabel* name_;
     QLabel* subtitle_;
-    Lamp* lamp_;
+    LampDot* lamp_;
     QLabel* quality_;
     QLabel* rank_;
     QLabel* points_;
@@ -198,15 +226,6 @@ private:
     QPushButton* remove_;
 };
 
-/// One raw value in a detail panel. Without a lamp the value shows in the main text colour.
-struct DetailEntry {
-    QString title;
-    QString value;
-    QString note;
-    std::optional<keenstack::Lamp> lamp;
-    QString explanation; ///< behind an InfoDot when not empty
-};
-
 /// The fold-out area under a row: the verdict and a grid of raw values, four to a line.
 class DetailPanel : public QFrame {
     Q_OBJECT
@@ -214,8 +233,9 @@ class DetailPanel : public QFrame {
 public:
     explicit DetailPanel(QWidget* parent = nullptr);
 
-    /// `verdict` is rich text. The old cells are deleted once control returns to the event loop.
-    void set_content(const QString& verdict, const QList<DetailEntry>& entries);
+    /// `verdict` is rich text; an entry's tip stands behind an InfoDot when not empty. The old cells
+    /// are deleted once control returns to the event loop.
+    void set_content(const QString& verdict, const std::vector<DetailEntry>& entries);
     /// Folds open to the content's height or closed to 0, over 280 ms.
     void set_open(bool open);
     bool is_open() const { return open_; }
@@ -245,6 +265,12 @@ public:
 
     /// New rows 0 … count − 1, each with its closed panel under it; the old ones go.
     void set_rows(int count);
+    /// One row and panel per record of `run`, filled (`_fill_rows`), the old ones gone; the sharpness
+    /// heading follows the run.
+    void show_run(const RunView& run);
+    /// The rows and panels there are, filled anew from `run` with its records in the same order,
+    /// for new optics: folds and selection stay.
+    void fill(const RunView& run);
     /// Takes every row and panel out (deleted once control returns to the event loop).
     void clear();
     int count() const { return static_cast<int>(rows_.size()); }

@@ -2,40 +2,59 @@
 #include "ui/widgets.h"
 
 #include "i18n/i18n.h"
+#include "ui/imageview.h"
 #include "ui/theme.h"
 
+#include <QAbstractSpinBox>
 #include <QEnterEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace keenstack::ui {
 
-namespace {
-
-/// A label in its own look; `style` holds style-sheet declarations.
-QLabel* styled_label(const QString& text, const QString& style) {
-    auto* label = new QLabel(text);
+QLabel* styled_label(const QString& text, const QString& style, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
     label->setStyleSheet(style);
     return label;
 }
 
-// Qt's style sheets read only whole pixel sizes and silently drop "9.5px"; such sizes go through the
-// font instead.
-QLabel* styled_label(const QString& text, const QString& style, double pixels) {
-    QLabel* label = styled_label(text, style);
+QLabel* styled_label(const QString& text, const QString& style, double pixels, QWidget* parent) {
+    QLabel* label = styled_label(text, style, parent);
     label->setFont(pixel_font(pixels));
     return label;
 }
+
+bool takes_text(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+           qobject_cast<const QTextEdit*>(widget) != nullptr ||
+           qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
+}
+
+void clear_layout(QLayout* layout) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
+namespace {
 
 QRectF outline_rect(const QWidget& widget) {
     return QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -280,18 +299,18 @@ void WarningBar::paintEvent(QPaintEvent* /*event*/) {
     painter.drawRoundedRect(outline_rect(*this), 12, 12);
 }
 
-Lamp::Lamp(std::optional<keenstack::Lamp> lamp, int size, QWidget* parent) : QWidget(parent) {
+LampDot::LampDot(std::optional<keenstack::Lamp> lamp, int size, QWidget* parent) : QWidget(parent) {
     setFixedSize(size + 4, size + 4);
     set_lamp(lamp);
 }
 
-void Lamp::set_lamp(std::optional<keenstack::Lamp> lamp) {
+void LampDot::set_lamp(std::optional<keenstack::Lamp> lamp) {
     lamp_ = lamp;
     color_ = qcolor(lamp ? lamp_color(lamp_key(*lamp)) : QString(C.MID));
     update();
 }
 
-void Lamp::paintEvent(QPaintEvent* /*event*/) {
+void LampDot::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -465,6 +484,22 @@ void WinnerBox::set_winner(const QString& name, const QString& reason, double sc
                                 : t(QStringLiteral("winner.caption_single")));
     set_thumbnail(thumbnail);
     show();
+}
+
+void WinnerBox::show_run(const RunView& run) {
+    const std::vector<Metrics>& records = run.metrics;
+    if (records.empty()) {
+        return;
+    }
+    const auto winner =
+        std::find_if(records.begin(), records.end(), [](const Metrics& record) { return record.is_winner; });
+    const Metrics& shown = winner == records.end() ? records.front() : *winner;
+    if (records.size() == 1 || !shown.score_valid) {
+        set_single(shown.name, thumb_for(shown), absolute_note(shown, true));
+    } else {
+        set_winner(shown.name, run.winner_reason, shown.score, thumb_for(shown),
+                   static_cast<int>(records.size()), absolute_note(shown, false));
+    }
 }
 
 void WinnerBox::set_single(const QString& name, const QPixmap& thumbnail, const QString& absolute) {

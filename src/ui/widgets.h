@@ -2,26 +2,64 @@
 #pragma once
 
 #include "analysis/core/lamp.h"
+#include "analysis/presentation.h"
 
 #include <QColor>
 #include <QFrame>
 #include <QLabel>
 #include <QList>
 #include <QMap>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 class QHBoxLayout;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
 // The small building blocks of the window. Each shows only what its owner hands it.
 namespace keenstack::ui {
+
+/// A label in its own look; `style` holds style-sheet declarations.
+QLabel* styled_label(const QString& text, const QString& style, QWidget* parent = nullptr);
+/// styled_label at a size of `pixels` given through the font: style sheets read only whole pixel
+/// sizes and silently drop "11.5px".
+QLabel* styled_label(const QString& text, const QString& style, double pixels, QWidget* parent = nullptr);
+
+/// Whether `widget` keeps the arrow keys for its text cursor.
+bool takes_text(const QWidget* widget);
+
+/// Takes every item out of `layout`; its widgets are hidden and go once control returns to the
+/// event loop.
+void clear_layout(QLayout* layout);
+
+/// A widget that calls back on a left press: thumbnails and legend entries select their image.
+template <typename Base> class Pressable : public Base {
+public:
+    Pressable(std::function<void()> on_press, QWidget* parent)
+        : Base(parent), on_press_(std::move(on_press)) {
+        Base::setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            on_press_();
+        }
+        Base::mousePressEvent(event);
+    }
+
+private:
+    std::function<void()> on_press_;
+};
 
 /// Title and body of an explanation behind an InfoDot; both may hold markup.
 struct InfoText {
@@ -152,12 +190,12 @@ private:
 };
 
 /// A coloured dot for a rating. An image without any rating (absent) shows the fallback colour MID.
-class Lamp : public QWidget {
+class LampDot : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Lamp(std::optional<keenstack::Lamp> lamp = keenstack::Lamp::Mid, int size = 8,
-                  QWidget* parent = nullptr);
+    explicit LampDot(std::optional<keenstack::Lamp> lamp = keenstack::Lamp::Mid, int size = 8,
+                     QWidget* parent = nullptr);
 
     void set_lamp(std::optional<keenstack::Lamp> lamp);
     std::optional<keenstack::Lamp> lamp() const { return lamp_; }
@@ -219,6 +257,9 @@ public:
                     int count = 0, const QString& absolute = {});
     /// One image, or no valid score: no number, since there is nothing to compare with.
     void set_single(const QString& name, const QPixmap& thumbnail = {}, const QString& absolute = {});
+    /// The winner of `run` (the first record marked so, else the first), or the single state when
+    /// the run has one record or no valid score (`_fill_winner`).
+    void show_run(const RunView& run);
 
     QLabel* thumbnail_label() const { return thumbnail_; }
     QLabel* kicker_label() const { return kicker_; }

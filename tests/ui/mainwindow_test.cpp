@@ -8,9 +8,11 @@
 #include "export/csv.h"
 #include "export/report.h"
 #include "i18n/i18n.h"
-#include "ui/chart.h"
+#include "ui/chart_pane.h"
 #include "ui/document.h"
-#include "ui/imageview.h"
+#include "ui/footer_bar.h"
+#include "ui/header_bar.h"
+#include "ui/image_pane.h"
 #include "ui/table.h"
 #include "ui/widgets.h"
 
@@ -42,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include "qstring_print.h"
+#include "simulated_runs.h"
 #include "styled_testing.h"
 #include "synthetic.h"
 #include "tiff_fixture.h"
@@ -156,6 +159,8 @@ protected:
         ASSERT_TRUE(folder.isValid());
     }
     QTemporaryDir folder;
+    // Runs for the tests that look at the window rather than at what is measured.
+    keenstack::testing::SimulatedRuns simulated;
 };
 
 TEST_F(MainWindowTest, StartsInTheEmptyLayout) {
@@ -164,17 +169,17 @@ TEST_F(MainWindowTest, StartsInTheEmptyLayout) {
     EXPECT_EQ(window.windowTitle(), "Keenstack");
     EXPECT_EQ(window.size(), QSize(1460, 940));
     EXPECT_EQ(window.minimumSize(), QSize(1260, 780));
-    EXPECT_FALSE(window.middle->isVisible());
-    EXPECT_FALSE(window.table_card->isVisible());
-    EXPECT_FALSE(window.winner_box->isVisible());
-    EXPECT_TRUE(window.dropzone->isVisible());
-    EXPECT_TRUE(window.dropzone->is_empty());
-    EXPECT_FALSE(window.csv_button->isEnabled());
-    EXPECT_FALSE(window.html_button->isEnabled());
+    EXPECT_FALSE(window.middle()->isVisible());
+    EXPECT_FALSE(window.table_card()->isVisible());
+    EXPECT_FALSE(window.winner_box()->isVisible());
+    EXPECT_TRUE(window.dropzone()->isVisible());
+    EXPECT_TRUE(window.dropzone()->is_empty());
+    EXPECT_FALSE(window.footer()->csv_button()->isEnabled());
+    EXPECT_FALSE(window.footer()->html_button()->isEnabled());
     // The menu's exports are there from the start and do nothing without results.
-    EXPECT_TRUE(window.action_csv->isEnabled());
-    window.action_csv->trigger();
-    EXPECT_EQ(window.target, Target::Sun);
+    EXPECT_TRUE(window.csv_action()->isEnabled());
+    window.csv_action()->trigger();
+    EXPECT_EQ(window.comparison().target, Target::Sun);
 
     window.resize(1000, 600);
     EXPECT_EQ(window.size(), QSize(1260, 780));
@@ -183,28 +188,27 @@ TEST_F(MainWindowTest, StartsInTheEmptyLayout) {
 TEST_F(MainWindowTest, MenuCheckMarksFollowTheSwitchesAlsoWithoutNotification) {
     QSettings(APP_BRAND, APP_NAME).setValue("profile", "moon");
     MainWindow window;
-    EXPECT_EQ(window.target, Target::Moon);
-    EXPECT_EQ(window.profile_switch->current(), "moon");
-    EXPECT_TRUE(window._profile_actions.value("moon")->isChecked());
+    EXPECT_EQ(window.comparison().target, Target::Moon);
+    EXPECT_EQ(window.header()->target_switch()->current(), "moon");
+    EXPECT_TRUE(window.target_action(Target::Moon)->isChecked());
 
-    window.chart_switch->set_current("psd", false);
-    EXPECT_TRUE(window._chart_actions.value("psd")->isChecked());
-    EXPECT_FALSE(window._chart_actions.value("mtf")->isChecked());
+    window.chart_pane()->mode_switch()->set_current("psd", false);
+    EXPECT_TRUE(window.chart_action(ChartMode::Psd)->isChecked());
+    EXPECT_FALSE(window.chart_action(ChartMode::Mtf)->isChecked());
 
-    window._profile_actions.value("planet")->trigger();
-    EXPECT_EQ(window.profile_switch->current(), "planet");
-    EXPECT_EQ(window.target, Target::Planet);
+    window.target_action(Target::Planet)->trigger();
+    EXPECT_EQ(window.header()->target_switch()->current(), "planet");
+    EXPECT_EQ(window.comparison().target, Target::Planet);
 }
 
 TEST_F(MainWindowTest, ChoosingTheCurrentProfileFromTheMenuStartsNoRun) {
-    write_versions(folder.path(), {"a.tif"});
-    MainWindow window;
+    MainWindow window(simulated.function());
     answer_for(window);
     window._add_paths({folder.filePath("a.tif")});
     ASSERT_TRUE(wait_for_run(window));
-    window._profile_actions.value("sun")->trigger();
+    window.target_action(Target::Sun)->trigger();
     EXPECT_FALSE(window.running());
-    window._profile_actions.value("moon")->trigger();
+    window.target_action(Target::Moon)->trigger();
     EXPECT_TRUE(window.running());
     EXPECT_TRUE(wait_for_run(window));
 }
@@ -261,29 +265,29 @@ TEST_F(MainWindowTest, DragOverTheWindowLightsTheDropZone) {
     QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&window, &enter);
     EXPECT_TRUE(enter.isAccepted());
-    EXPECT_TRUE(window.dropzone->hover());
+    EXPECT_TRUE(window.dropzone()->hover());
     QDragLeaveEvent leave;
     QApplication::sendEvent(&window, &leave);
-    EXPECT_FALSE(window.dropzone->hover());
+    EXPECT_FALSE(window.dropzone()->hover());
 }
 
 TEST_F(MainWindowTest, DroppedFolderLoadsItsTiffsInCodePointOrderAndAgainNothing) {
     const QDir dir(folder.path());
-    write_versions(dir, {"b.tif", "A.TIF"});
-    write_text(dir.filePath("c.png"), "not a picture");
-    ASSERT_TRUE(dir.mkdir("sub"));
-    write_versions(QDir(dir.filePath("sub")), {"d.tif"});
+    for (const char* name : {"b.tif", "A.TIF", "c.png", "sub/d.tif"}) {
+        ASSERT_TRUE(dir.mkpath(QFileInfo(dir.filePath(name)).path()));
+        write_text(dir.filePath(name), "");
+    }
 
-    MainWindow window;
+    MainWindow window(simulated.function());
     const auto log = answer_for(window);
     drop(window, urls_of({dir.path()}));
-    EXPECT_EQ(window.paths, QStringList({dir.filePath("A.TIF"), dir.filePath("b.tif")}));
+    EXPECT_EQ(window.comparison().paths, QStringList({dir.filePath("A.TIF"), dir.filePath("b.tif")}));
     EXPECT_TRUE(window.running());
-    EXPECT_TRUE(window.progress->isVisible() || !window.isVisible());
+    EXPECT_TRUE(window.progress()->isVisible() || !window.isVisible());
     ASSERT_TRUE(wait_for_run(window));
-    ASSERT_EQ(window.metrics.size(), 2U);
-    EXPECT_EQ(window.metrics[0].name, "A.TIF");
-    EXPECT_FALSE(window.progress->isVisibleTo(&window));
+    ASSERT_EQ(window.run().metrics.size(), 2U);
+    EXPECT_EQ(window.run().metrics[0].name, "A.TIF");
+    EXPECT_FALSE(window.progress()->isVisibleTo(&window));
 
     drop(window, urls_of({dir.filePath("b.tif"), dir.filePath("A.TIF")}));
     EXPECT_FALSE(window.running());
@@ -315,7 +319,7 @@ TEST_F(MainWindowTest, DropWithoutUsableFilesExplainsWhatIsAccepted) {
             paths.append(folder.filePath(name));
         }
         drop(window, urls_of(paths));
-        EXPECT_TRUE(window.paths.isEmpty());
+        EXPECT_TRUE(window.comparison().paths.isEmpty());
         EXPECT_FALSE(window.running());
         ASSERT_EQ(log->messages.size(), 1U);
         EXPECT_EQ(log->messages[0].title, t(c.title));
@@ -324,35 +328,38 @@ TEST_F(MainWindowTest, DropWithoutUsableFilesExplainsWhatIsAccepted) {
 }
 
 TEST_F(MainWindowTest, FileDialogChoiceIsAddedAndARunShowsTheResults) {
-    write_versions(folder.path(), {"a.tif", "b.tif", "c.tif"});
-    MainWindow window;
+    MainWindow window(simulated.function());
     window.show();
     const auto log = answer_for(window);
     log->next_choice = {folder.filePath("a.tif"), folder.filePath("b.tif"), folder.filePath("c.tif")};
     window._choose_files();
     ASSERT_TRUE(wait_for_run(window));
-    ASSERT_EQ(window.metrics.size(), 3U);
-    EXPECT_EQ(window.images.size(), 3U);
-    EXPECT_TRUE(window.shared_rect.has_value());
-    EXPECT_FALSE(window.winner_reason.isEmpty());
-    EXPECT_TRUE(window.middle->isVisible());
-    EXPECT_TRUE(window.table_card->isVisible());
-    EXPECT_EQ(window.table->count(), 3);
-    EXPECT_FALSE(window.dropzone->is_empty());
-    EXPECT_TRUE(window.csv_button->isEnabled());
+    ASSERT_EQ(window.run().metrics.size(), 3U);
+    EXPECT_EQ(window.run().images.size(), 3U);
+    EXPECT_TRUE(window.comparison().shared_rect.has_value());
+    EXPECT_FALSE(window.run().winner_reason.isEmpty());
+    EXPECT_TRUE(window.middle()->isVisible());
+    EXPECT_TRUE(window.table_card()->isVisible());
+    EXPECT_EQ(window.table()->count(), 3);
+    EXPECT_FALSE(window.dropzone()->is_empty());
+    EXPECT_TRUE(window.footer()->csv_button()->isEnabled());
     EXPECT_TRUE(log->messages.empty());
 
-    // Removing all leaves the empty layout at once, without a run.
-    window.per_image_rects[folder.filePath("b.tif")] = Rect{0, 0, 64};
+    // Removing all leaves the empty layout at once, without a run, and takes the images' own windows.
+    window.image_pane()->only_this_check()->setChecked(true);
+    window._select_image(1);
+    emit window.image_pane()->image_view()->rect_drawn(Rect{0, 0, 64});
+    ASSERT_TRUE(wait_for_run(window));
+    ASSERT_EQ(window.comparison().per_image_rects.size(), 1U);
     window._remove_all();
     EXPECT_FALSE(window.running());
-    EXPECT_TRUE(window.paths.isEmpty());
-    EXPECT_TRUE(window.metrics.empty());
-    EXPECT_TRUE(window.per_image_rects.empty());
-    EXPECT_TRUE(window.shared_rect.has_value());
-    EXPECT_TRUE(window.dropzone->is_empty());
-    EXPECT_FALSE(window.middle->isVisible());
-    EXPECT_FALSE(window.csv_button->isEnabled());
+    EXPECT_TRUE(window.comparison().paths.isEmpty());
+    EXPECT_TRUE(window.run().metrics.empty());
+    EXPECT_TRUE(window.comparison().per_image_rects.empty());
+    EXPECT_TRUE(window.comparison().shared_rect.has_value());
+    EXPECT_TRUE(window.dropzone()->is_empty());
+    EXPECT_FALSE(window.middle()->isVisible());
+    EXPECT_FALSE(window.footer()->csv_button()->isEnabled());
 }
 
 TEST_F(MainWindowTest, OneBadFileIsSkippedAndNamedInTheWarnings) {
@@ -362,10 +369,10 @@ TEST_F(MainWindowTest, OneBadFileIsSkippedAndNamedInTheWarnings) {
     const auto log = answer_for(window);
     window.load_paths({folder.filePath("a.tif"), folder.filePath("bad.tif"), folder.filePath("b.tif")});
     ASSERT_TRUE(wait_for_run(window));
-    EXPECT_EQ(window.paths, QStringList({folder.filePath("a.tif"), folder.filePath("b.tif")}));
-    ASSERT_FALSE(window.warnings.isEmpty());
-    EXPECT_TRUE(window.warnings.last().startsWith(t("warn.skipped") + "bad.tif: "));
-    EXPECT_TRUE(window.warning->text().contains("bad.tif"));
+    EXPECT_EQ(window.comparison().paths, QStringList({folder.filePath("a.tif"), folder.filePath("b.tif")}));
+    ASSERT_FALSE(window.run().warnings.isEmpty());
+    EXPECT_TRUE(window.run().warnings.last().startsWith(t("warn.skipped") + "bad.tif: "));
+    EXPECT_TRUE(window.warning_bar()->text().contains("bad.tif"));
     EXPECT_TRUE(log->messages.empty());
 }
 
@@ -375,7 +382,7 @@ TEST_F(MainWindowTest, AllFilesBadShowsTheFailureAndKeepsThePreviousResults) {
     const auto log = answer_for(window);
     window.load_paths({folder.filePath("a.tif")});
     ASSERT_TRUE(wait_for_run(window));
-    ASSERT_EQ(window.metrics.size(), 1U);
+    ASSERT_EQ(window.run().metrics.size(), 1U);
 
     // The measured file goes bad on disk; the new one never was a TIFF and its name holds markup.
     write_text(folder.filePath("a.tif"), "gone");
@@ -394,9 +401,9 @@ TEST_F(MainWindowTest, AllFilesBadShowsTheFailureAndKeepsThePreviousResults) {
     EXPECT_EQ(lines[0], t("dialog.no_files_read"));
     EXPECT_TRUE(lines[1].startsWith("a.tif: "));
     EXPECT_TRUE(lines[2].startsWith("<b>x.tif: "));
-    EXPECT_EQ(window.metrics.size(), 1U);
-    EXPECT_EQ(window.paths.size(), 2);
-    EXPECT_EQ(window.table->count(), 1);
+    EXPECT_EQ(window.run().metrics.size(), 1U);
+    EXPECT_EQ(window.comparison().paths.size(), 2);
+    EXPECT_EQ(window.table()->count(), 1);
 }
 
 TEST_F(MainWindowTest, StartUpFilesArriveThroughTheEventLoopAfterShow) {
@@ -405,8 +412,8 @@ TEST_F(MainWindowTest, StartUpFilesArriveThroughTheEventLoopAfterShow) {
     answer_for(*window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
-    EXPECT_TRUE(window->paths.isEmpty());
-    ASSERT_TRUE(wait_until([&window] { return window->metrics.size() == 1; }, RUN_TIMEOUT_MS));
+    EXPECT_TRUE(window->comparison().paths.isEmpty());
+    ASSERT_TRUE(wait_until([&window] { return window->run().metrics.size() == 1; }, RUN_TIMEOUT_MS));
     window->close();
     keenstack::testing::delete_later_now();
     EXPECT_TRUE(window.isNull());
@@ -416,15 +423,18 @@ TEST_F(MainWindowTest, ClosingDuringARunSendsNothingAfterwards) {
     write_versions(folder.path(), {"a.tif", "b.tif", "c.tif"}, 1024);
     const QStringList files = {folder.filePath("a.tif"), folder.filePath("b.tif"), folder.filePath("c.tif")};
     {
-        MainWindow window;
+        // The run waits until the window has closed.
+        keenstack::testing::SimulatedRuns held(true);
+        MainWindow window(held.function());
         const auto log = answer_for(window);
         window.load_paths(files);
         ASSERT_TRUE(window.running());
         window.close();
         EXPECT_FALSE(window.running());
+        held.open();
         wait_for_runs();
         QApplication::processEvents();
-        EXPECT_TRUE(window.metrics.empty());
+        EXPECT_TRUE(window.run().metrics.empty());
         EXPECT_TRUE(log->messages.empty());
         // A closed window starts nothing new.
         window.load_paths({folder.filePath("d.tif")});
@@ -440,75 +450,81 @@ TEST_F(MainWindowTest, ClosingDuringARunSendsNothingAfterwards) {
     QApplication::processEvents();
 }
 
-// A finished run of `names` (generated versions of one scene) in `window`.
-void run_versions(MainWindow& window, const QDir& folder, const QStringList& names, int edge = 256) {
-    write_versions(folder, names, edge);
+// A finished run of the files `names` in `folder`; a window that simulates its runs needs no files.
+void run_files(MainWindow& window, const QDir& folder, const QStringList& names) {
     QStringList files;
     for (const QString& name : names) {
         files.append(folder.filePath(name));
     }
     window.load_paths(files);
     ASSERT_TRUE(wait_for_run(window));
-    ASSERT_EQ(window.metrics.size(), static_cast<std::size_t>(names.size()));
+    ASSERT_EQ(window.run().metrics.size(), static_cast<std::size_t>(names.size()));
+}
+
+// A finished run of `names` (generated versions of one scene) in `window`.
+void run_versions(MainWindow& window, const QDir& folder, const QStringList& names, int edge = 256) {
+    write_versions(folder, names, edge);
+    run_files(window, folder, names);
 }
 
 // Where the selected image shows: table, chart, image view, loupe and thumbnails agree.
 void expect_selected(const MainWindow& window, int index) {
-    const Metrics& record = window.metrics[static_cast<std::size_t>(index)];
-    EXPECT_EQ(window.selected, index);
-    EXPECT_TRUE(window.table->row(index)->is_selected());
-    EXPECT_EQ(window.chart->highlighted_index(), index);
-    EXPECT_EQ(window.image_view->image_name(), record.name);
-    EXPECT_EQ(window.loupe->name_label()->text(), QFileInfo(record.name).completeBaseName());
-    for (int i = 0; i < window.thumbs.size(); ++i) {
-        EXPECT_EQ(window.thumbs[i]->styleSheet().contains(C.ACCENT_HI), i == index) << i;
+    const Metrics& record = window.run().metrics[static_cast<std::size_t>(index)];
+    EXPECT_EQ(window.comparison().selected, index);
+    EXPECT_TRUE(window.table()->row(index)->is_selected());
+    EXPECT_EQ(window.chart_pane()->chart()->highlighted_index(), index);
+    EXPECT_EQ(window.image_pane()->image_view()->image_name(), record.name);
+    EXPECT_EQ(window.image_pane()->loupe()->name_label()->text(), QFileInfo(record.name).completeBaseName());
+    for (int i = 0; i < window.image_pane()->thumbs().size(); ++i) {
+        EXPECT_EQ(window.image_pane()->thumbs()[i]->styleSheet().contains(C.ACCENT_HI), i == index) << i;
     }
 }
 
 TEST_F(MainWindowTest, SelectingByRowCurveLegendThumbnailAndArrowKeys) {
-    MainWindow window;
+    MainWindow window(simulated.function());
     window.show();
     answer_for(window);
     // The sharpest version's name holds markup: the legend, loupe and chart note show it as it is.
-    run_versions(window, folder.path(), {"<b>a.tif", "b.tif", "c.tif"});
+    run_files(window, folder.path(), {"<b>a.tif", "b.tif", "c.tif"});
     for (QAbstractAnimation* animation : window.findChildren<QAbstractAnimation*>()) {
         keenstack::testing::finish_animation(*animation);
     }
-    ASSERT_EQ(window.thumbs.size(), 3);
-    ASSERT_EQ(window.legend_entries.size(), 3);
-    EXPECT_TRUE(window.thumb_strip->isVisible());
+    ASSERT_EQ(window.image_pane()->thumbs().size(), 3);
+    ASSERT_EQ(window.chart_pane()->legend_entries().size(), 3);
+    EXPECT_TRUE(window.image_pane()->strip()->isVisible());
     expect_selected(window, 0);
     QStringList legend_texts;
-    for (const QLabel* label : window.legend_entries[0]->findChildren<QLabel*>()) {
+    for (const QLabel* label : window.chart_pane()->legend_entries()[0]->findChildren<QLabel*>()) {
         legend_texts.append(label->text());
     }
     EXPECT_TRUE(legend_texts.contains("<b>a")) << legend_texts.join('|').toStdString();
-    EXPECT_EQ(window.loupe->name_label()->text(), "<b>a");
-    EXPECT_TRUE(window._chart_conclusion().startsWith("<b>&lt;b&gt;a</b>"));
-    EXPECT_TRUE(window.chart_note->text().startsWith(window._chart_conclusion() + "<br><br>"));
+    EXPECT_EQ(window.image_pane()->loupe()->name_label()->text(), "<b>a");
+    EXPECT_TRUE(window.run().conclusion.startsWith("<b>&lt;b&gt;a</b>"));
+    EXPECT_TRUE(window.chart_pane()->note()->text().startsWith(window.run().conclusion + "<br><br>"));
 
-    QTest::mouseClick(window.table->row(1), Qt::LeftButton);
+    QTest::mouseClick(window.table()->row(1), Qt::LeftButton);
     expect_selected(window, 1);
-    QTest::mouseClick(window.thumbs[2], Qt::LeftButton);
+    QTest::mouseClick(window.image_pane()->thumbs()[2], Qt::LeftButton);
     expect_selected(window, 2);
-    QTest::mouseClick(window.legend_entries[0], Qt::LeftButton);
+    QTest::mouseClick(window.chart_pane()->legend_entries()[0], Qt::LeftButton);
     expect_selected(window, 0);
 
     // A point on the curve of c.tif where no other curve lies within reach.
     std::optional<QPoint> on_curve;
     for (int i = PsdChart::FIRST_BIN_MTF; i < GRID_POINTS && !on_curve; ++i) {
-        const QPoint point(qRound(window.chart->x_at(i)),
-                           qRound(window.chart->y_at(window.chart->curves()[2].mtf[i])));
-        if (window.chart->curve_at(point) == 2) {
+        const QPoint point(
+            qRound(window.chart_pane()->chart()->x_at(i)),
+            qRound(window.chart_pane()->chart()->y_at(window.chart_pane()->chart()->curves()[2].mtf[i])));
+        if (window.chart_pane()->chart()->curve_at(point) == 2) {
             on_curve = point;
         }
     }
     ASSERT_TRUE(on_curve.has_value());
-    QTest::mouseClick(window.chart, Qt::LeftButton, Qt::NoModifier, *on_curve);
+    QTest::mouseClick(window.chart_pane()->chart(), Qt::LeftButton, Qt::NoModifier, *on_curve);
     expect_selected(window, 2);
 
     // After a click on a row the focus may sit anywhere in the content; the keys still step.
-    QTest::mouseClick(window.table->row(0), Qt::LeftButton);
+    QTest::mouseClick(window.table()->row(0), Qt::LeftButton);
     auto* scroll = window.findChild<QScrollArea*>();
     scroll->setFocus();
     struct Step {
@@ -521,11 +537,11 @@ TEST_F(MainWindowTest, SelectingByRowCurveLegendThumbnailAndArrowKeys) {
         expect_selected(window, step.selected);
     }
     // A text field keeps its keys for the cursor.
-    QLineEdit* edit = window.pixel_field->edit();
+    QLineEdit* edit = window.header()->pixel_field()->edit();
     edit->setText("2,9");
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_Left);
-    EXPECT_EQ(window.selected, 2);
+    EXPECT_EQ(window.comparison().selected, 2);
     EXPECT_EQ(edit->cursorPosition(), 2);
 }
 
@@ -533,50 +549,51 @@ TEST_F(MainWindowTest, ADrawnWindowIsMeasuredAndResetReturnsToTheAutomaticOne) {
     MainWindow window;
     const auto log = answer_for(window);
     run_versions(window, folder.path(), {"a.tif", "b.tif"});
-    const Rect automatic = *window.shared_rect;
-    EXPECT_TRUE(window.rect_is_auto);
+    const Rect automatic = *window.comparison().shared_rect;
+    EXPECT_TRUE(window.comparison().rect_is_auto);
 
     const Rect shared{40, 48, 128};
-    emit window.image_view->rect_drawn(shared);
+    emit window.image_pane()->image_view()->rect_drawn(shared);
     EXPECT_TRUE(window.running());
     ASSERT_TRUE(wait_for_run(window));
-    EXPECT_EQ(window.shared_rect, shared);
-    EXPECT_FALSE(window.rect_is_auto);
-    EXPECT_EQ(window.metrics[0].rect, shared);
+    EXPECT_EQ(window.comparison().shared_rect, shared);
+    EXPECT_FALSE(window.comparison().rect_is_auto);
+    EXPECT_EQ(window.run().metrics[0].rect, shared);
 
     // With "this image only" the window belongs to the selected image; the other keeps the shared one.
-    window.only_this->setChecked(true);
+    window.image_pane()->only_this_check()->setChecked(true);
     window._select_image(1);
     const Rect own{100, 96, 96};
-    emit window.image_view->rect_drawn(own);
+    emit window.image_pane()->image_view()->rect_drawn(own);
     ASSERT_TRUE(wait_for_run(window));
-    EXPECT_EQ(window.per_image_rects, (std::map<QString, Rect>{{folder.filePath("b.tif"), own}}));
-    EXPECT_EQ(window.metrics[1].rect, own);
-    EXPECT_EQ(window.metrics[0].rect, shared);
-    EXPECT_EQ(window.shared_rect, shared);
+    EXPECT_EQ(window.comparison().per_image_rects,
+              (std::map<QString, Rect>{{folder.filePath("b.tif"), own}}));
+    EXPECT_EQ(window.run().metrics[1].rect, own);
+    EXPECT_EQ(window.run().metrics[0].rect, shared);
+    EXPECT_EQ(window.comparison().shared_rect, shared);
 
     // A shared window drawn afterwards leaves only itself.
-    window.only_this->setChecked(false);
+    window.image_pane()->only_this_check()->setChecked(false);
     const Rect later{64, 64, 112};
-    emit window.image_view->rect_drawn(later);
+    emit window.image_pane()->image_view()->rect_drawn(later);
     ASSERT_TRUE(wait_for_run(window));
-    EXPECT_TRUE(window.per_image_rects.empty());
-    EXPECT_EQ(window.metrics[1].rect, later);
+    EXPECT_TRUE(window.comparison().per_image_rects.empty());
+    EXPECT_EQ(window.run().metrics[1].rect, later);
 
     for (const bool by_menu : {false, true}) {
         SCOPED_TRACE(by_menu ? "menu" : "button");
-        emit window.image_view->rect_drawn(later);
+        emit window.image_pane()->image_view()->rect_drawn(later);
         ASSERT_TRUE(wait_for_run(window));
         if (by_menu) {
             menu_action(window, t("menu.reset_area"))->trigger();
         } else {
-            QTest::mouseClick(window.reset_button, Qt::LeftButton);
+            QTest::mouseClick(window.image_pane()->reset_button(), Qt::LeftButton);
         }
-        EXPECT_TRUE(window.rect_is_auto);
-        EXPECT_FALSE(window.shared_rect.has_value());
+        EXPECT_TRUE(window.comparison().rect_is_auto);
+        EXPECT_FALSE(window.comparison().shared_rect.has_value());
         ASSERT_TRUE(wait_for_run(window));
-        EXPECT_EQ(window.shared_rect, automatic);
-        EXPECT_EQ(window.metrics[0].rect, automatic);
+        EXPECT_EQ(window.comparison().shared_rect, automatic);
+        EXPECT_EQ(window.run().metrics[0].rect, automatic);
     }
     EXPECT_TRUE(log->messages.empty());
 }
@@ -585,61 +602,65 @@ TEST_F(MainWindowTest, ProfileSwitchClearsOnlyAnAutomaticWindow) {
     MainWindow window;
     answer_for(window);
     run_versions(window, folder.path(), {"a.tif"});
-    window.profile_switch->set_current("moon");
-    EXPECT_EQ(window.target, Target::Moon);
-    EXPECT_TRUE(window._profile_actions.value("moon")->isChecked());
-    EXPECT_FALSE(window.shared_rect.has_value());
+    window.header()->target_switch()->set_current("moon");
+    EXPECT_EQ(window.comparison().target, Target::Moon);
+    EXPECT_TRUE(window.target_action(Target::Moon)->isChecked());
+    EXPECT_FALSE(window.comparison().shared_rect.has_value());
     ASSERT_TRUE(wait_for_run(window));
-    EXPECT_TRUE(window.shared_rect.has_value());
+    EXPECT_TRUE(window.comparison().shared_rect.has_value());
 
     const Rect drawn{32, 32, 96};
-    emit window.image_view->rect_drawn(drawn);
+    emit window.image_pane()->image_view()->rect_drawn(drawn);
     ASSERT_TRUE(wait_for_run(window));
-    window.profile_switch->set_current("sun");
-    EXPECT_EQ(window.shared_rect, drawn);
+    window.header()->target_switch()->set_current("sun");
+    EXPECT_EQ(window.comparison().shared_rect, drawn);
     ASSERT_TRUE(wait_for_run(window));
-    EXPECT_EQ(window.metrics[0].rect, drawn);
+    EXPECT_EQ(window.run().metrics[0].rect, drawn);
 }
 
 TEST_F(MainWindowTest, RemovingTheLastImageReturnsToTheEmptyStateAndKeepsTheWindow) {
     MainWindow window;
     window.show();
-    answer_for(window);
+    const auto log = answer_for(window);
     run_versions(window, folder.path(), {"a.tif", "b.tif"});
     const Rect drawn{24, 40, 100};
-    emit window.image_view->rect_drawn(drawn);
+    emit window.image_pane()->image_view()->rect_drawn(drawn);
     ASSERT_TRUE(wait_for_run(window));
-    window.as3_overrides[folder.filePath("b.tif")] = folder.filePath("none.as3");
+    write_text(folder.filePath("b.as3"), "Median quality: 0.5\n");
+    log->next_file = folder.filePath("b.as3");
+    emit window.table()->as3_requested(1);
+    ASSERT_TRUE(wait_for_run(window));
+    ASSERT_EQ(window.comparison().as3_overrides.size(), 1U);
     window._select_image(1);
 
-    QTest::mouseClick(window.table->row(1)->remove_button(), Qt::LeftButton);
-    EXPECT_EQ(window.selected, 0);
-    EXPECT_TRUE(window.as3_overrides.empty());
+    QTest::mouseClick(window.table()->row(1)->remove_button(), Qt::LeftButton);
+    EXPECT_EQ(window.comparison().selected, 0);
+    EXPECT_TRUE(window.comparison().as3_overrides.empty());
     ASSERT_TRUE(wait_for_run(window));
-    ASSERT_EQ(window.metrics.size(), 1U);
-    EXPECT_FALSE(window.thumb_strip->isVisible());
+    ASSERT_EQ(window.run().metrics.size(), 1U);
+    EXPECT_FALSE(window.image_pane()->strip()->isVisible());
 
     // One image: nothing to compare, and the winner box asks for the optics.
-    EXPECT_EQ(window.winner_box->reason_label()->text(), t("winner.optics_missing"));
+    EXPECT_EQ(window.winner_box()->reason_label()->text(), t("winner.optics_missing"));
 
-    QTest::mouseClick(window.table->row(0)->remove_button(), Qt::LeftButton);
+    QTest::mouseClick(window.table()->row(0)->remove_button(), Qt::LeftButton);
     EXPECT_FALSE(window.running());
-    EXPECT_TRUE(window.paths.isEmpty());
-    EXPECT_TRUE(window.metrics.empty());
-    EXPECT_TRUE(window.images.empty());
-    EXPECT_TRUE(window.warnings.isEmpty());
-    EXPECT_TRUE(window.dropzone->is_empty());
-    EXPECT_FALSE(window.middle->isVisible());
-    EXPECT_FALSE(window.winner_box->isVisible());
-    EXPECT_FALSE(window.csv_button->isEnabled());
-    EXPECT_FALSE(window.action_html->isEnabled());
-    EXPECT_EQ(window.shared_rect, drawn);
-    EXPECT_FALSE(window.rect_is_auto);
+    EXPECT_TRUE(window.comparison().paths.isEmpty());
+    EXPECT_TRUE(window.run().metrics.empty());
+    EXPECT_TRUE(window.run().images.empty());
+    EXPECT_TRUE(window.run().warnings.isEmpty());
+    EXPECT_TRUE(window.dropzone()->is_empty());
+    EXPECT_FALSE(window.middle()->isVisible());
+    EXPECT_FALSE(window.winner_box()->isVisible());
+    EXPECT_FALSE(window.footer()->csv_button()->isEnabled());
+    EXPECT_FALSE(window.html_action()->isEnabled());
+    EXPECT_EQ(window.comparison().shared_rect, drawn);
+    EXPECT_FALSE(window.comparison().rect_is_auto);
 
     // The next set is measured at the kept window.
     window.load_paths({folder.filePath("a.tif")});
     ASSERT_TRUE(wait_for_run(window));
-    EXPECT_EQ(window.metrics[0].rect, drawn);
+    EXPECT_EQ(window.run().metrics[0].rect, drawn);
 }
 
 TEST_F(MainWindowTest, OpticsRecomputeThePanelsWithoutARun) {
@@ -652,21 +673,21 @@ TEST_F(MainWindowTest, OpticsRecomputeThePanelsWithoutARun) {
          {Case{"de", "0,43″/px", "Effektive Auflösung"}, Case{"en", "0.43″/px", "Effective resolution"}}) {
         SCOPED_TRACE(c.language);
         const LanguageScope scope(c.language);
-        MainWindow window;
+        MainWindow window(simulated.function());
         window.show();
         answer_for(window);
-        run_versions(window, folder.path(), {"a.tif", "b.tif"});
+        run_files(window, folder.path(), {"a.tif", "b.tif"});
         const auto resolution_shown = [&window, &c] {
-            for (const QLabel* label : window.table->panel(0)->findChildren<QLabel*>()) {
+            for (const QLabel* label : window.table()->panel(0)->findChildren<QLabel*>()) {
                 // The panel writes its titles in capitals.
-                if (label->isVisibleTo(window.table->panel(0)) &&
+                if (label->isVisibleTo(window.table()->panel(0)) &&
                     label->text() == QString::fromUtf8(c.resolution).toUpper()) {
                     return true;
                 }
             }
             return false;
         };
-        EXPECT_TRUE(window.optics_hint->isVisible());
+        EXPECT_TRUE(window.optics_hint()->isVisible());
         EXPECT_FALSE(resolution_shown());
         // Every change schedules its own recomputation 400 ms later; the panels' new cells show and
         // the old ones go once control returns to the event loop.
@@ -676,142 +697,141 @@ TEST_F(MainWindowTest, OpticsRecomputeThePanelsWithoutARun) {
             keenstack::testing::delete_later_now();
         };
 
-        window.pixel_field->edit()->setText("2,9");
-        window.focal_field->edit()->setText("1400");
-        EXPECT_EQ(window.sampling_value->text(), QString::fromUtf8(c.sampling));
-        EXPECT_TRUE(window.sampling_tag->isVisible());
+        window.header()->pixel_field()->edit()->setText("2,9");
+        window.header()->focal_field()->edit()->setText("1400");
+        EXPECT_EQ(window.header()->sampling_value()->text(), QString::fromUtf8(c.sampling));
+        EXPECT_TRUE(window.header()->sampling_tag()->isVisible());
         EXPECT_FALSE(window.running());
         after_recomputations();
-        ASSERT_TRUE(window.metrics[0].effective_arcsec.has_value());
+        ASSERT_TRUE(window.run().metrics[0].effective_arcsec.has_value());
         EXPECT_TRUE(resolution_shown());
-        EXPECT_FALSE(window.metrics[0].optimum_percent.has_value());
+        EXPECT_FALSE(window.run().metrics[0].optimum_percent.has_value());
 
-        window.aperture_field->edit()->setText("100");
+        window.header()->aperture_field()->edit()->setText("100");
         after_recomputations();
-        ASSERT_TRUE(window.metrics[0].optimum_percent.has_value());
-        EXPECT_FALSE(window.optics_hint->isVisible());
+        ASSERT_TRUE(window.run().metrics[0].optimum_percent.has_value());
+        EXPECT_FALSE(window.optics_hint()->isVisible());
         EXPECT_FALSE(window.running());
-        const Metrics& winner = window.metrics[window.metrics[0].is_winner ? 0 : 1];
-        EXPECT_TRUE(window.winner_box->reason_label()->text().endsWith(absolute_note(winner, false)));
+        const Metrics& winner = window.run().metrics[window.run().metrics[0].is_winner ? 0 : 1];
+        EXPECT_TRUE(window.winner_box()->reason_label()->text().endsWith(absolute_note(winner, false)));
 
         // Clearing the focal length hides the tag, frames the field and, later, drops the resolution.
-        window.focal_field->edit()->clear();
-        EXPECT_EQ(window.sampling_value->text(), "—");
-        EXPECT_FALSE(window.sampling_tag->isVisible());
-        EXPECT_FALSE(window.focal_field->edit()->styleSheet().isEmpty());
-        EXPECT_TRUE(window.pixel_field->edit()->styleSheet().isEmpty());
+        window.header()->focal_field()->edit()->clear();
+        EXPECT_EQ(window.header()->sampling_value()->text(), "—");
+        EXPECT_FALSE(window.header()->sampling_tag()->isVisible());
+        EXPECT_FALSE(window.header()->focal_field()->edit()->styleSheet().isEmpty());
+        EXPECT_TRUE(window.header()->pixel_field()->edit()->styleSheet().isEmpty());
         after_recomputations();
-        EXPECT_FALSE(window.metrics[0].effective_arcsec.has_value());
+        EXPECT_FALSE(window.run().metrics[0].effective_arcsec.has_value());
         EXPECT_FALSE(resolution_shown());
-        EXPECT_TRUE(window.optics_hint->isVisible());
+        EXPECT_TRUE(window.optics_hint()->isVisible());
         EXPECT_FALSE(window.running());
     }
 }
 
 TEST_F(MainWindowTest, OpticsThatGiveNoFiniteSamplingCountAsMissing) {
-    MainWindow window;
+    MainWindow window(simulated.function());
     answer_for(window);
-    window.focal_field->edit()->setText("1400");
-    window.aperture_field->edit()->setText("100");
-    window.pixel_field->edit()->setText("1e308");
-    EXPECT_EQ(window.sampling_value->text(), "—");
-    EXPECT_FALSE(window.pixel_field->edit()->styleSheet().isEmpty());
-    EXPECT_TRUE(window.aperture_field->edit()->styleSheet().isEmpty());
-    EXPECT_FALSE(window._optics_complete());
+    window.header()->focal_field()->edit()->setText("1400");
+    window.header()->aperture_field()->edit()->setText("100");
+    window.header()->pixel_field()->edit()->setText("1e308");
+    EXPECT_EQ(window.header()->sampling_value()->text(), "—");
+    EXPECT_FALSE(window.header()->pixel_field()->edit()->styleSheet().isEmpty());
+    EXPECT_TRUE(window.header()->aperture_field()->edit()->styleSheet().isEmpty());
+    EXPECT_FALSE(optics_complete(window.comparison()));
     // A run is not handed the value either: the records stay without a sampling.
-    run_versions(window, folder.path(), {"a.tif"});
-    EXPECT_FALSE(window.metrics[0].sampling_arcsec.has_value());
-    EXPECT_TRUE(window.metrics[0].dawes_arcsec.has_value() == false);
+    run_files(window, folder.path(), {"a.tif"});
+    EXPECT_EQ(simulated.measured().back().optics, (Optics{std::nullopt, 1400.0, 100.0}));
+    EXPECT_FALSE(window.run().metrics[0].sampling_arcsec.has_value());
+    EXPECT_FALSE(window.run().metrics[0].dawes_arcsec.has_value());
 }
 
 TEST_F(MainWindowTest, AQualityNoteChangedByTheOpticsReplacesTheOldOne) {
-    MainWindow window;
-    answer_for(window);
-    run_versions(window, folder.path(), {"a.tif", "b.tif"});
     // The run's own warnings behind a note of the evaluation.
-    auto outcome = std::make_shared<RunOutcome>();
-    outcome->status = RunOutcome::Status::Finished;
-    outcome->images = window.images;
-    outcome->result.metrics = window.metrics;
-    outcome->result.shared_rect = *window.shared_rect;
-    outcome->warnings = {"old note", "size warning", "skipped"};
-    outcome->quality_note = "old note";
-    window._on_finished(outcome);
-    ASSERT_EQ(window.warning->text().count("old note"), 1);
+    simulated.adjust([](RunOutcome& outcome) {
+        outcome.warnings = {"old note", "size warning", "skipped"};
+        outcome.quality_note = "old note";
+    });
+    MainWindow window(simulated.function());
+    answer_for(window);
+    run_files(window, folder.path(), {"a.tif", "b.tif"});
+    ASSERT_EQ(window.warning_bar()->text().count("old note"), 1);
 
     // An aperture far beyond what the images reach makes every one of them weak.
-    window.pixel_field->edit()->setText("2.9");
-    window.focal_field->edit()->setText("1400");
-    window.aperture_field->edit()->setText("100000");
-    ASSERT_TRUE(wait_until([&window] { return window.metrics[1].optimum_percent.has_value(); }));
-    EXPECT_EQ(window.warnings, QStringList({t("quality.all_weak"), "size warning", "skipped"}));
-    EXPECT_FALSE(window.warning->text().contains("old note"));
-    EXPECT_EQ(window.metrics[0].quality_lamp, keenstack::Lamp::Bad);
+    window.header()->pixel_field()->edit()->setText("2.9");
+    window.header()->focal_field()->edit()->setText("1400");
+    window.header()->aperture_field()->edit()->setText("100000");
+    ASSERT_TRUE(wait_until([&window] { return window.run().metrics[1].optimum_percent.has_value(); }));
+    EXPECT_EQ(window.run().warnings, QStringList({t("quality.all_weak"), "size warning", "skipped"}));
+    EXPECT_FALSE(window.warning_bar()->text().contains("old note"));
+    EXPECT_EQ(window.run().metrics[0].quality_lamp, keenstack::Lamp::Bad);
 }
 
 TEST_F(MainWindowTest, PlanetRunShowsThePowerSpectrumOnly) {
     QSettings(APP_BRAND, APP_NAME).setValue("profile", "planet");
-    MainWindow window;
+    MainWindow window(simulated.function());
     answer_for(window);
-    run_versions(window, folder.path(), {"a.tif", "b.tif"});
-    ASSERT_TRUE(window.metrics[0].sharpness_is_relative);
-    EXPECT_EQ(window.chart_switch->current(), "psd");
-    EXPECT_EQ(window.chart->mode(), ChartMode::Psd);
-    EXPECT_TRUE(window._chart_actions.value("psd")->isChecked());
-    EXPECT_FALSE(window.chart_switch->button("mtf")->isEnabled());
-    EXPECT_EQ(window.chart_switch->button("mtf")->toolTip(), t("chart.relative_note"));
-    EXPECT_EQ(window.chart_note->text(), t("chart.note_psd"));
+    run_files(window, folder.path(), {"a.tif", "b.tif"});
+    ASSERT_TRUE(window.run().metrics[0].sharpness_is_relative);
+    EXPECT_EQ(window.chart_pane()->mode_switch()->current(), "psd");
+    EXPECT_EQ(window.chart_pane()->chart()->mode(), ChartMode::Psd);
+    EXPECT_TRUE(window.chart_action(ChartMode::Psd)->isChecked());
+    EXPECT_FALSE(window.chart_pane()->mode_switch()->button("mtf")->isEnabled());
+    EXPECT_EQ(window.chart_pane()->mode_switch()->button("mtf")->toolTip(), t("chart.relative_note"));
+    EXPECT_EQ(window.chart_pane()->note()->text(), t("chart.note_psd"));
     // In the winner state there is no absolute sentence for a planet.
-    EXPECT_FALSE(window.winner_box->reason_label()->text().contains(t("winner.relative_only")));
+    EXPECT_FALSE(window.winner_box()->reason_label()->text().contains(t("winner.relative_only")));
 
     // Back to the sun: the button works again, the chart stays where the user can see it.
-    window.profile_switch->set_current("sun");
+    window.header()->target_switch()->set_current("sun");
     ASSERT_TRUE(wait_for_run(window));
-    EXPECT_TRUE(window.chart_switch->button("mtf")->isEnabled());
-    EXPECT_TRUE(window.chart_switch->button("mtf")->toolTip().isEmpty());
-    window.chart_switch->set_current("mtf");
-    EXPECT_TRUE(window.chart_note->text().endsWith(t("chart.note_mtf")));
-    EXPECT_TRUE(window.chart_note->text().startsWith(window._chart_conclusion()));
+    EXPECT_TRUE(window.chart_pane()->mode_switch()->button("mtf")->isEnabled());
+    EXPECT_TRUE(window.chart_pane()->mode_switch()->button("mtf")->toolTip().isEmpty());
+    window.chart_pane()->mode_switch()->set_current("mtf");
+    EXPECT_TRUE(window.chart_pane()->note()->text().endsWith(t("chart.note_mtf")));
+    EXPECT_TRUE(window.chart_pane()->note()->text().startsWith(window.run().conclusion));
 }
 
 TEST_F(MainWindowTest, ARequestDuringARunIsNotLost) {
-    write_versions(folder.path(), {"a.tif", "b.tif", "c.tif", "d.tif"}, 384);
-    MainWindow window;
+    MainWindow window(simulated.function());
     const auto log = answer_for(window);
 
     // Added while a run goes on: measured by a follow-up run.
     window.load_paths({folder.filePath("a.tif"), folder.filePath("b.tif")});
     ASSERT_TRUE(window.running());
     window.load_paths({folder.filePath("c.tif")});
-    EXPECT_EQ(window.paths.size(), 3);
+    EXPECT_EQ(window.comparison().paths.size(), 3);
     ASSERT_TRUE(wait_for_run(window));
-    EXPECT_EQ(window.paths.size(), 3);
-    ASSERT_EQ(window.metrics.size(), 3U);
-    EXPECT_EQ(window.metrics[2].name, "c.tif");
+    EXPECT_EQ(window.comparison().paths.size(), 3);
+    ASSERT_EQ(window.run().metrics.size(), 3U);
+    EXPECT_EQ(window.run().metrics[2].name, "c.tif");
+    // The follow-up measured all three at the window the first run had found.
+    ASSERT_EQ(simulated.measured().size(), 2U);
+    EXPECT_EQ(simulated.measured()[1].shared_rect, keenstack::testing::SIMULATED_WINDOW);
 
     // Removed, and a window drawn, while a run goes on: they stay so.
     window.load_paths({folder.filePath("d.tif")});
     ASSERT_TRUE(window.running());
     window._remove_image(1);
     const Rect drawn{48, 48, 120};
-    emit window.image_view->rect_drawn(drawn);
+    emit window.image_pane()->image_view()->rect_drawn(drawn);
     ASSERT_TRUE(wait_for_run(window));
     const QStringList expected{folder.filePath("a.tif"), folder.filePath("c.tif"), folder.filePath("d.tif")};
-    EXPECT_EQ(window.paths, expected);
-    ASSERT_EQ(window.metrics.size(), 3U);
+    EXPECT_EQ(window.comparison().paths, expected);
+    ASSERT_EQ(window.run().metrics.size(), 3U);
     for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(window.metrics[i].path, expected[static_cast<qsizetype>(i)]);
+        EXPECT_EQ(window.run().metrics[i].path, expected[static_cast<qsizetype>(i)]);
     }
-    EXPECT_EQ(window.shared_rect, drawn);
-    EXPECT_EQ(window.metrics[0].rect, drawn);
+    EXPECT_EQ(window.comparison().shared_rect, drawn);
+    EXPECT_EQ(window.run().metrics[0].rect, drawn);
 
     // Everything taken out while a run goes on: its results never show.
-    window.align_check->setChecked(false);
+    window.image_pane()->align_check()->setChecked(false);
     ASSERT_TRUE(window.running());
     window._remove_all();
     ASSERT_TRUE(wait_for_run(window));
-    EXPECT_TRUE(window.metrics.empty());
-    EXPECT_TRUE(window.dropzone->is_empty());
+    EXPECT_TRUE(window.run().metrics.empty());
+    EXPECT_TRUE(window.dropzone()->is_empty());
     EXPECT_TRUE(log->messages.empty());
 
     // A window closed with a request waiting starts nothing more.
@@ -822,7 +842,7 @@ TEST_F(MainWindowTest, ARequestDuringARunIsNotLost) {
     wait_for_runs();
     QApplication::processEvents();
     EXPECT_FALSE(window.running());
-    EXPECT_TRUE(window.metrics.empty());
+    EXPECT_TRUE(window.run().metrics.empty());
 }
 
 TEST_F(MainWindowTest, StackingLogsKeepTheirNamesAsText) {
@@ -847,19 +867,19 @@ TEST_F(MainWindowTest, StackingLogsKeepTheirNamesAsText) {
         log->messages[1].informative,
         t("dialog.as3_assigned", {{"file", "&lt;b&gt;x.as3"}, {"name", "b.tif"}, {"value", "0.123457"}}));
     ASSERT_TRUE(wait_for_run(window));
-    EXPECT_EQ(window.metrics[1].as3_quality, 0.1234567);
-    EXPECT_TRUE(window.metrics[1].as3_manual);
-    EXPECT_FALSE(window.metrics[0].as3_manual);
+    EXPECT_EQ(window.run().metrics[1].as3_quality, 0.1234567);
+    EXPECT_TRUE(window.run().metrics[1].as3_manual);
+    EXPECT_FALSE(window.run().metrics[0].as3_manual);
 
     // Chosen in the dialog for the first row: it opens in the image's folder.
     log->next_file = folder.filePath("<b>x.as3");
-    emit window.table->as3_requested(0);
+    emit window.table()->as3_requested(0);
     ASSERT_EQ(log->file_requests.size(), 1U);
     EXPECT_EQ(log->file_requests[0].caption, t("dialog.as3_choose", {{"name", "a.tif"}}));
     EXPECT_EQ(log->file_requests[0].folder, folder.path());
     EXPECT_EQ(log->file_requests[0].filter, t("dialog.as3_filter"));
     ASSERT_TRUE(wait_for_run(window));
-    EXPECT_TRUE(window.metrics[0].as3_manual);
+    EXPECT_TRUE(window.run().metrics[0].as3_manual);
     EXPECT_EQ(log->messages.size(), 2U);
 }
 
@@ -886,22 +906,22 @@ TEST_F(MainWindowTest, Screenshots) {
         window.resize(1460, 940);
         window.show();
         answer_for(window);
-        window.pixel_field->edit()->setText(language() == "de" ? "2,9" : "2.9");
-        window.focal_field->edit()->setText("1400");
+        window.header()->pixel_field()->edit()->setText(language() == "de" ? "2,9" : "2.9");
+        window.header()->focal_field()->edit()->setText("1400");
         window.load_paths({folder.filePath("Jupiter_f1.tif"), folder.filePath("Jupiter_f2.tif"),
                            folder.filePath("Jupiter_f3.tif")});
         ASSERT_TRUE(wait_for_run(window));
-        ASSERT_EQ(window.metrics.size(), 3U);
-        emit window.image_view->rect_drawn(Rect{120, 150, 200});
+        ASSERT_EQ(window.run().metrics.size(), 3U);
+        emit window.image_pane()->image_view()->rect_drawn(Rect{120, 150, 200});
         ASSERT_TRUE(wait_for_run(window));
-        QTest::mouseClick(window.table->row(1), Qt::LeftButton);
+        QTest::mouseClick(window.table()->row(1), Qt::LeftButton);
         settle(window);
         save_screenshot(window, QStringLiteral("mainwindow_results_%1").arg(code));
-        window.findChild<QScrollArea*>()->ensureWidgetVisible(window.table->panel(1), 0, 0);
+        window.findChild<QScrollArea*>()->ensureWidgetVisible(window.table()->panel(1), 0, 0);
         settle(window);
         save_screenshot(window, QStringLiteral("mainwindow_results_panel_%1").arg(code));
 
-        window.profile_switch->set_current("planet");
+        window.header()->target_switch()->set_current("planet");
         ASSERT_TRUE(wait_for_run(window));
         window.findChild<QScrollArea*>()->ensureVisible(0, 0);
         settle(window);
@@ -914,9 +934,9 @@ TEST_F(MainWindowTest, Screenshots) {
 TEST_F(MainWindowTest, SettingsComeBackFromTheStoreAndAnEmptyFieldStaysEmpty) {
     {
         MainWindow first;
-        first.pixel_field->set_value(2.9);
-        first.focal_field->set_value(2000.0);
-        first.profile_switch->set_current("moon");
+        first.header()->pixel_field()->set_value(2.9);
+        first.header()->focal_field()->set_value(2000.0);
+        first.header()->target_switch()->set_current("moon");
         first.close();
     }
     QSettings store(APP_BRAND, APP_NAME);
@@ -927,13 +947,13 @@ TEST_F(MainWindowTest, SettingsComeBackFromTheStoreAndAnEmptyFieldStaysEmpty) {
     EXPECT_EQ(store.value("profile").toString(), "moon");
 
     MainWindow second;
-    EXPECT_EQ(second.pixel_field->value(), 2.9);
-    EXPECT_EQ(second.pixel_field->edit()->text(), "2,9");
-    EXPECT_EQ(second.focal_field->value(), 2000.0);
-    EXPECT_TRUE(second.aperture_field->edit()->text().isEmpty());
-    EXPECT_EQ(second.target, Target::Moon);
-    EXPECT_EQ(second.profile_switch->current(), "moon");
-    EXPECT_TRUE(second._profile_actions.value("moon")->isChecked());
+    EXPECT_EQ(second.header()->pixel_field()->value(), 2.9);
+    EXPECT_EQ(second.header()->pixel_field()->edit()->text(), "2,9");
+    EXPECT_EQ(second.header()->focal_field()->value(), 2000.0);
+    EXPECT_TRUE(second.header()->aperture_field()->edit()->text().isEmpty());
+    EXPECT_EQ(second.comparison().target, Target::Moon);
+    EXPECT_EQ(second.header()->target_switch()->current(), "moon");
+    EXPECT_TRUE(second.target_action(Target::Moon)->isChecked());
 }
 
 TEST_F(MainWindowTest, UnusableStoredSettingsFallBackToTheDefaults) {
@@ -955,10 +975,10 @@ TEST_F(MainWindowTest, UnusableStoredSettingsFallBackToTheDefaults) {
         store.setValue("profile", c.profile);
         store.sync();
         MainWindow window;
-        EXPECT_EQ(window.target, Target::Sun);
-        EXPECT_EQ(window.profile_switch->current(), "sun");
-        EXPECT_TRUE(window._profile_actions.value("sun")->isChecked());
-        EXPECT_EQ(window.pixel_field->value(),
+        EXPECT_EQ(window.comparison().target, Target::Sun);
+        EXPECT_EQ(window.header()->target_switch()->current(), "sun");
+        EXPECT_TRUE(window.target_action(Target::Sun)->isChecked());
+        EXPECT_EQ(window.header()->pixel_field()->value(),
                   c.pixel.toDouble() == 3.75 ? std::optional(3.75) : std::nullopt);
     }
 }
@@ -986,23 +1006,27 @@ TEST_F(MainWindowTest, LanguageSwitchCarriesTheComparisonOverAndMeasuresAgain) {
     const auto log = answer_for(*old);
     // Away from the edges of the 800 × 800 offscreen screen, where the window manager would move it.
     old->move(40, 30);
-    old->profile_switch->set_current("moon");
-    old->pixel_field->set_value(2.9);
-    old->focal_field->set_value(2000.0);
-    old->align_check->setChecked(false);
-    old->chart_switch->set_current("psd");
+    old->header()->target_switch()->set_current("moon");
+    old->header()->pixel_field()->set_value(2.9);
+    old->header()->focal_field()->set_value(2000.0);
+    old->image_pane()->align_check()->setChecked(false);
+    old->chart_pane()->mode_switch()->set_current("psd");
     old->load_paths(files);
     ASSERT_TRUE(wait_for_run(*old));
-    ASSERT_EQ(old->metrics.size(), 3U);
-    old->shared_rect = Rect{20, 24, 128};
-    old->rect_is_auto = false;
-    old->per_image_rects[files[1]] = Rect{64, 60, 96};
-    old->as3_overrides[files[2]] = dir.filePath("manual.as3");
-    old->selected = 2;
-    const QRect geometry = old->geometry();
+    ASSERT_EQ(old->run().metrics.size(), 3U);
+    // A window for all, one for the second image alone, a stacking log for the third.
+    emit old->image_pane()->image_view()->rect_drawn(Rect{20, 24, 128});
+    ASSERT_TRUE(wait_for_run(*old));
+    old->image_pane()->only_this_check()->setChecked(true);
+    old->_select_image(1);
+    emit old->image_pane()->image_view()->rect_drawn(Rect{64, 60, 96});
+    ASSERT_TRUE(wait_for_run(*old));
+    log->next_file = dir.filePath("manual.as3");
     // A run is going on at the switch: it stops, and the new window measures anew.
-    old->_start_analysis();
+    emit old->table()->as3_requested(2);
     ASSERT_TRUE(old->running());
+    old->_select_image(2);
+    const QRect geometry = old->geometry();
 
     QAction* english = menu_action(*old, "English");
     ASSERT_NE(english, nullptr);
@@ -1022,30 +1046,32 @@ TEST_F(MainWindowTest, LanguageSwitchCarriesTheComparisonOverAndMeasuresAgain) {
     EXPECT_TRUE(next->testAttribute(Qt::WA_DeleteOnClose));
     EXPECT_EQ(next->menuBar()->actions().front()->text(), "File");
     EXPECT_EQ(next->geometry(), geometry);
-    EXPECT_EQ(next->target, Target::Moon);
-    EXPECT_EQ(next->profile_switch->current(), "moon");
-    EXPECT_TRUE(next->_profile_actions.value("moon")->isChecked());
-    EXPECT_EQ(next->pixel_field->edit()->text(), "2.9");
-    EXPECT_EQ(next->focal_field->value(), 2000.0);
-    EXPECT_FALSE(next->aperture_field->value());
-    EXPECT_FALSE(next->align_check->isChecked());
-    EXPECT_EQ(next->chart_switch->current(), "psd");
-    EXPECT_TRUE(next->_chart_actions.value("psd")->isChecked());
-    EXPECT_EQ(next->chart->mode(), ChartMode::Psd);
-    EXPECT_FALSE(next->rect_is_auto);
+    EXPECT_EQ(next->comparison().target, Target::Moon);
+    EXPECT_EQ(next->header()->target_switch()->current(), "moon");
+    EXPECT_TRUE(next->target_action(Target::Moon)->isChecked());
+    EXPECT_EQ(next->header()->pixel_field()->edit()->text(), "2.9");
+    EXPECT_EQ(next->header()->focal_field()->value(), 2000.0);
+    EXPECT_FALSE(next->header()->aperture_field()->value());
+    EXPECT_FALSE(next->image_pane()->align_check()->isChecked());
+    EXPECT_EQ(next->chart_pane()->mode_switch()->current(), "psd");
+    EXPECT_TRUE(next->chart_action(ChartMode::Psd)->isChecked());
+    EXPECT_EQ(next->chart_pane()->chart()->mode(), ChartMode::Psd);
+    EXPECT_FALSE(next->comparison().rect_is_auto);
+    // "This image only" is not carried over.
+    EXPECT_FALSE(next->image_pane()->only_this());
 
     EXPECT_TRUE(next->running());
     ASSERT_TRUE(wait_for_run(*next));
-    ASSERT_EQ(next->metrics.size(), 3U);
-    EXPECT_EQ(next->paths, files);
-    EXPECT_EQ(next->shared_rect, (Rect{20, 24, 128}));
+    ASSERT_EQ(next->run().metrics.size(), 3U);
+    EXPECT_EQ(next->comparison().paths, files);
+    EXPECT_EQ(next->comparison().shared_rect, (Rect{20, 24, 128}));
     // Without alignment the drawn windows stand where they were drawn.
-    EXPECT_EQ(next->metrics[0].rect, (Rect{20, 24, 128}));
-    EXPECT_EQ(next->metrics[1].rect, (Rect{64, 60, 96}));
-    EXPECT_EQ(next->metrics[2].as3_path, dir.filePath("manual.as3"));
-    EXPECT_TRUE(next->metrics[2].as3_manual);
-    EXPECT_EQ(next->metrics[2].as3_quality, 0.42);
-    EXPECT_EQ(next->selected, 2);
+    EXPECT_EQ(next->run().metrics[0].rect, (Rect{20, 24, 128}));
+    EXPECT_EQ(next->run().metrics[1].rect, (Rect{64, 60, 96}));
+    EXPECT_EQ(next->run().metrics[2].as3_path, dir.filePath("manual.as3"));
+    EXPECT_TRUE(next->run().metrics[2].as3_manual);
+    EXPECT_EQ(next->run().metrics[2].as3_quality, 0.42);
+    EXPECT_EQ(next->comparison().selected, 2);
     // The boxes of the new window go where those of the old one went.
     next->_info("x", "y");
     EXPECT_EQ(log->messages.size(), 1U);
@@ -1076,8 +1102,8 @@ TEST_F(MainWindowTest, SaveCsvFromTheMenuBeforeAnyRunDoesNothing) {
     MainWindow window;
     const auto log = answer_for(window);
     log->next_save = folder.filePath("out.csv");
-    window.action_csv->trigger();
-    window.action_html->trigger();
+    window.csv_action()->trigger();
+    window.html_action()->trigger();
     EXPECT_TRUE(log->save_proposals.isEmpty());
     EXPECT_TRUE(log->messages.empty());
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("out.csv")));
@@ -1100,19 +1126,19 @@ TEST_F(MainWindowTest, ExportsWriteWhatTheBatchModeWritesForTheSameRun) {
     const QStringList files = {dir.filePath("a.tif"), dir.filePath("b.tif")};
     MainWindow window;
     window.show();
-    window.template_folder = QStringLiteral(KEENSTACK_SOURCE_DIR "/src/export");
+    window.set_template_folder(QStringLiteral(KEENSTACK_SOURCE_DIR "/src/export"));
     const auto log = answer_for(window);
-    window.pixel_field->set_value(2.9);
-    window.focal_field->set_value(2000.0);
+    window.header()->pixel_field()->set_value(2.9);
+    window.header()->focal_field()->set_value(2000.0);
     window.load_paths(files);
     ASSERT_TRUE(wait_for_run(window));
-    ASSERT_EQ(window.metrics.size(), 2U);
+    ASSERT_EQ(window.run().metrics.size(), 2U);
 
     // The names hold markup, which the success message shows as it is.
     log->next_save = dir.filePath("<b>run.csv");
-    QTest::mouseClick(window.csv_button, Qt::LeftButton);
+    QTest::mouseClick(window.footer()->csv_button(), Qt::LeftButton);
     log->next_save = dir.filePath("<b>run.html");
-    window.action_html->trigger();
+    window.html_action()->trigger();
     ASSERT_EQ(log->save_proposals,
               QStringList({dir.filePath("Keenstack_Auswertung.csv"), dir.filePath("Keenstack_Report.html")}));
     ASSERT_EQ(log->messages.size(), 2U);
@@ -1135,7 +1161,8 @@ TEST_F(MainWindowTest, ExportsWriteWhatTheBatchModeWritesForTheSameRun) {
     ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
     const RunView run = present(std::move(outcome), settings);
     write_csv(dir.filePath("batch.csv"), run, files);
-    write_html(dir.filePath("batch.html"), report_context(run, true), files, window.template_folder);
+    write_html(dir.filePath("batch.html"), report_context(run, true), files,
+               QStringLiteral(KEENSTACK_SOURCE_DIR "/src/export"));
 
     const QByteArray csv = read_all(dir.filePath("<b>run.csv"));
     EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBF"
@@ -1151,11 +1178,11 @@ TEST_F(MainWindowTest, AnExportThatCannotBeWrittenSaysWhyAndLeavesTheTargetAsItW
     write_versions(dir, {"a.tif"}, 128);
     ASSERT_TRUE(dir.mkdir("folder.csv"));
     MainWindow window;
-    window.template_folder = QStringLiteral(KEENSTACK_SOURCE_DIR "/src/export");
+    window.set_template_folder(QStringLiteral(KEENSTACK_SOURCE_DIR "/src/export"));
     const auto log = answer_for(window);
     window.load_paths({dir.filePath("a.tif")});
     ASSERT_TRUE(wait_for_run(window));
-    ASSERT_EQ(window.metrics.size(), 1U);
+    ASSERT_EQ(window.run().metrics.size(), 1U);
     const QByteArray tiff = read_all(dir.filePath("a.tif"));
 
     struct Case {
@@ -1173,7 +1200,7 @@ TEST_F(MainWindowTest, AnExportThatCannotBeWrittenSaysWhyAndLeavesTheTargetAsItW
             SCOPED_TRACE(std::string(c.what) + (html ? " (HTML)" : " (CSV)"));
             log->messages.clear();
             log->next_save = c.target;
-            (html ? window.action_html : window.action_csv)->trigger();
+            (html ? window.html_action() : window.csv_action())->trigger();
             ASSERT_EQ(log->messages.size(), 1U);
             EXPECT_EQ(log->messages[0].title, t(html ? "dialog.report_failed" : "dialog.save_failed"));
             EXPECT_EQ(log->messages[0].icon, QMessageBox::Warning);
@@ -1191,12 +1218,12 @@ TEST_F(MainWindowTest, AMissingReportTemplateIsNamedAndNothingIsWritten) {
     write_versions(folder.path(), {"a.tif"}, 128);
     QTemporaryDir empty;
     MainWindow window;
-    window.template_folder = empty.path();
+    window.set_template_folder(empty.path());
     const auto log = answer_for(window);
     window.load_paths({folder.filePath("a.tif")});
     ASSERT_TRUE(wait_for_run(window));
     log->next_save = folder.filePath("report.html");
-    QTest::mouseClick(window.html_button, Qt::LeftButton);
+    QTest::mouseClick(window.footer()->html_button(), Qt::LeftButton);
     ASSERT_EQ(log->messages.size(), 1U);
     EXPECT_EQ(log->messages[0].title, t("dialog.report_failed"));
     EXPECT_EQ(log->messages[0].icon, QMessageBox::Warning);

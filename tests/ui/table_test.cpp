@@ -200,7 +200,7 @@ Metrics image_c() {
     return m;
 }
 
-const Bests RUN_BESTS{0.2, 0.0, 0.004};
+const BestValues RUN_BESTS{0.2, 0.0, 0.004};
 
 QPixmap thumbnail(int shade) {
     QPixmap pixmap(46, 46);
@@ -209,7 +209,7 @@ QPixmap thumbnail(int shade) {
 }
 
 /// What a row shows, cell by cell, and in which colour.
-struct RowLook {
+struct Shown {
     QString rank;
     const char* rank_color;
     QString points;
@@ -225,21 +225,33 @@ struct RowLook {
     QString quality;
 };
 
-void expect_look(const ResultRow& row, const RowLook& look) {
-    EXPECT_EQ(row.rank_label()->text(), look.rank);
-    EXPECT_TRUE(row.rank_label()->styleSheet().contains(look.rank_color))
-        << row.rank_label()->styleSheet().toStdString();
-    EXPECT_EQ(row.points_label()->text(), look.points);
-    EXPECT_EQ(row.sharpness_label()->text(), look.sharpness);
-    EXPECT_TRUE(row.sharpness_label()->styleSheet().contains(look.sharpness_color));
-    EXPECT_EQ(row.detail_label()->text(), look.detail);
-    EXPECT_TRUE(row.detail_label()->styleSheet().contains(look.detail_color));
-    EXPECT_EQ(row.snr_label()->text(), look.snr);
-    EXPECT_TRUE(row.snr_label()->styleSheet().contains(look.snr_color));
-    EXPECT_EQ(row.noise_label()->text(), look.noise);
-    EXPECT_TRUE(row.noise_label()->styleSheet().contains(look.noise_color));
-    EXPECT_EQ(row.as3_label()->text(), look.as3);
-    EXPECT_EQ(row.quality_label()->text(), look.quality);
+void expect_look(const ResultRow& row, const Shown& shown) {
+    const RowLook& look = row.look();
+    const std::pair<const CellLook&, const QLabel*> cells[] = {
+        {look.rank, row.rank_label()},       {look.sharpness, row.sharpness_label()},
+        {look.detail, row.detail_label()},   {look.snr, row.snr_label()},
+        {look.noise, row.noise_label()},     {look.as3, row.as3_label()},
+        {look.quality, row.quality_label()},
+    };
+    // The labels show what the look says.
+    for (const auto& [cell, label] : cells) {
+        EXPECT_EQ(label->text(), cell.text);
+        EXPECT_EQ(label->toolTip(), cell.tip);
+    }
+    EXPECT_EQ(look.rank.text, shown.rank);
+    EXPECT_EQ(look.rank.color, shown.rank_color);
+    EXPECT_EQ(row.points_label()->text(), shown.points);
+    EXPECT_EQ(look.sharpness.text, shown.sharpness);
+    EXPECT_EQ(look.sharpness.color, shown.sharpness_color);
+    EXPECT_EQ(look.detail.text, shown.detail);
+    EXPECT_EQ(look.detail.color, shown.detail_color);
+    EXPECT_EQ(look.snr.text, shown.snr);
+    EXPECT_EQ(look.snr.color, shown.snr_color);
+    EXPECT_EQ(look.snr.weight, 600);
+    EXPECT_EQ(look.noise.text, shown.noise);
+    EXPECT_EQ(look.noise.color, shown.noise_color);
+    EXPECT_EQ(look.as3.text, shown.as3);
+    EXPECT_EQ(look.quality.text, shown.quality);
 }
 
 class ThreeRows : public ::testing::Test {
@@ -284,8 +296,8 @@ TEST_F(ThreeRows, TiedRanksBothShowFirstPlaceButOnlyTheWinnerIsTinted) {
     };
     EXPECT_GT(green_cast(winner), green_cast(tied));
     EXPECT_EQ(tied.pixel(spot), third.pixel(spot));
-    EXPECT_TRUE(table.row(1)->rank_label()->styleSheet().contains("font-weight: 500"));
-    EXPECT_FALSE(table.row(2)->rank_label()->styleSheet().contains("font-weight: 500"));
+    EXPECT_EQ(table.row(1)->look().rank.weight, 500);
+    EXPECT_EQ(table.row(2)->look().rank.weight, 0);
 }
 
 TEST_F(ThreeRows, FileNamesShowAsTextInLabelAndTips) {
@@ -307,7 +319,7 @@ TEST_F(ThreeRows, QualityTipIsMarkedProvisionalWithoutTheOptics) {
     EXPECT_FALSE(table.row(0)->quality_label()->toolTip().contains(t("quality.provisional")));
     EXPECT_TRUE(table.row(2)->quality_label()->toolTip().contains(t("quality.provisional")));
     EXPECT_EQ(table.row(2)->lamp()->toolTip(), table.row(2)->quality_label()->toolTip());
-    EXPECT_TRUE(table.row(2)->quality_label()->styleSheet().contains(C.LOW));
+    EXPECT_EQ(table.row(2)->look().quality.color, C.LOW);
 }
 
 TEST_F(ThreeRows, PressOnTheAs3CellOnlyRequestsALog) {
@@ -346,7 +358,7 @@ TEST_F(ThreeRows, HoverLightsTheArrowAndDrawsTheBar) {
     QEnterEvent enter(QPointF(300, 30), QPointF(300, 30), row.mapToGlobal(QPointF(300, 30)));
     QApplication::sendEvent(&row, &enter);
     EXPECT_TRUE(row.is_hovered());
-    EXPECT_TRUE(row.arrow_label()->styleSheet().contains(C.BLUE_HI));
+    EXPECT_EQ(row.arrow_look().color, C.BLUE_HI);
     const QImage hovered = row.grab().toImage();
     // The 2.5 px bar on the left edge, in light blue for a row that is not the winner's.
     EXPECT_NE(hovered.pixel(0, 36), before.pixel(0, 36));
@@ -355,7 +367,7 @@ TEST_F(ThreeRows, HoverLightsTheArrowAndDrawsTheBar) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&row, &leave);
     EXPECT_FALSE(row.is_hovered());
-    EXPECT_TRUE(row.arrow_label()->styleSheet().contains(C.TX_3));
+    EXPECT_EQ(row.arrow_look().color, C.TX_3);
     EXPECT_EQ(row.grab().toImage(), before);
 }
 
@@ -412,7 +424,7 @@ TEST(ResultRow, ImageWithoutValidScoreShowsAGreyDashAndNoPoints) {
     single.lamp = keenstack::Lamp::None;
     row.set_data(single, {}, 1.0, {});
     EXPECT_EQ(row.rank_label()->text(), "—");
-    EXPECT_TRUE(row.rank_label()->styleSheet().contains(C.TX_3));
+    EXPECT_EQ(row.look().rank.color, C.TX_3);
     EXPECT_EQ(row.rank_label()->toolTip(), t("table.no_rank_tip"));
     EXPECT_TRUE(row.points_label()->text().isEmpty());
     EXPECT_EQ(row.score_bar()->value(), 0.0);
@@ -438,7 +450,7 @@ TEST_P(RelativeSharpness, ShowsSignedDecibelsWithTheTypographicMinus) {
     planet.sharpness_db = c.db;
     row.set_data(planet, {}, 1.0, {}, {0.2, 0.0, 0.004});
     EXPECT_EQ(row.sharpness_label()->text(), c.shown);
-    EXPECT_TRUE(row.sharpness_label()->styleSheet().contains(c.color));
+    EXPECT_EQ(row.look().sharpness.color, c.color);
     EXPECT_TRUE(row.sharpness_label()->toolTip().startsWith(t("col.sharpness_relative_title")));
 }
 
@@ -519,8 +531,8 @@ TEST(ResultTable, SharpnessHeadingExplainsTheModeOfTheRun) {
 
 // ---------------------------------------------------------------------------------------------
 
-QList<DetailEntry> detail_entries(int count) {
-    const QList<DetailEntry> all{
+std::vector<DetailEntry> detail_entries(std::size_t count) {
+    const std::vector<DetailEntry> all{
         {t("detail.resolution"), num(0.84) + "″",
          t("detail.resolution_note", {{"dawes", num(1.16)}, {"percent", 72}}), keenstack::Lamp::Ok,
          t("detail.resolution_tip")},
@@ -532,7 +544,7 @@ QList<DetailEntry> detail_entries(int count) {
         {t("detail.size"), "2448 × 2048 px", t("table.native"), std::nullopt, t("detail.size_tip")},
         {t("detail.shift"), "+3 / -12 px", t("detail.shift_note"), std::nullopt, t("detail.shift_tip")},
     };
-    return all.mid(0, count);
+    return {all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count)};
 }
 
 QString verdict_of(const Metrics& m) {
@@ -612,21 +624,20 @@ TEST(DetailPanel, NewContentDeletesTheOldCellsAndShowsLampColours) {
     EXPECT_TRUE(old_cell.isNull());
     EXPECT_EQ(panel.grid()->count(), 3);
 
-    // Cell 0 has lamp "ok": its value in OK and bold; cell 1 has none: main text, normal weight.
-    const QList<DetailEntry> entries = detail_entries(2);
-    const auto value_style = [&](int column) {
+    // Entry 0 has lamp "ok": its value in OK and bold; entry 1 has none: main text, normal weight.
+    const std::vector<DetailEntry> entries = detail_entries(2);
+    EXPECT_EQ(detail_value_look(entries[0]), (CellLook{entries[0].value, C.OK, 14, 600, {}}));
+    EXPECT_EQ(detail_value_look(entries[1]), (CellLook{entries[1].value, C.TX, 14, 0, {}}));
+    const auto shown = [&](int column) {
+        QStringList texts;
         for (const QLabel* label :
              panel.grid()->itemAtPosition(0, column)->widget()->findChildren<QLabel*>()) {
-            if (label->text() == entries[column].value) {
-                return label->styleSheet();
-            }
+            texts.append(label->text());
         }
-        return QString();
+        return texts;
     };
-    EXPECT_TRUE(value_style(0).contains(C.OK));
-    EXPECT_TRUE(value_style(0).contains("font-weight: 600"));
-    EXPECT_TRUE(value_style(1).contains(C.TX));
-    EXPECT_FALSE(value_style(1).contains("font-weight"));
+    EXPECT_TRUE(shown(0).contains(entries[0].value));
+    EXPECT_TRUE(shown(1).contains(entries[1].value));
 }
 
 // ---------------------------------------------------------------------------------------------

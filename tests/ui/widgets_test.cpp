@@ -213,14 +213,14 @@ TEST(InfoDot, LightsUpExactlyWhileThePointerIsOver) {
     EXPECT_TRUE(dot.toolTip().contains("Erklärung <b>fett</b>"));
 }
 
-TEST(Lamp, PaintsEachRatingInItsColour) {
+TEST(LampDot, PaintsEachRatingInItsColour) {
     // An image without any rating falls back to MID; the lamp "none" of an unranked image is grey.
     const std::pair<std::optional<keenstack::Lamp>, const char*> cases[] = {
         {keenstack::Lamp::Ok, C.OK},   {keenstack::Lamp::Mid, C.MID},   {keenstack::Lamp::Low, C.LOW},
         {keenstack::Lamp::Bad, C.BAD}, {keenstack::Lamp::None, C.TX_3}, {std::nullopt, C.MID},
     };
     for (const auto& [rating, colour] : cases) {
-        Lamp lamp(keenstack::Lamp::Ok, 10);
+        LampDot lamp(keenstack::Lamp::Ok, 10);
         lamp.set_lamp(rating);
         EXPECT_EQ(lamp.size(), QSize(14, 14));
         EXPECT_EQ(centre_pixel(lamp).name(QColor::HexArgb), QColor(colour).name(QColor::HexArgb)) << colour;
@@ -295,7 +295,7 @@ TEST(SmallControls, Screenshot) {
              {std::optional(keenstack::Lamp::Ok), std::optional(keenstack::Lamp::Mid),
               std::optional(keenstack::Lamp::Low), std::optional(keenstack::Lamp::Bad),
               std::optional(keenstack::Lamp::None), std::optional<keenstack::Lamp>()}) {
-            lamps->addWidget(new Lamp(rating, 10));
+            lamps->addWidget(new LampDot(rating, 10));
         }
         lamps->addStretch();
         inner_column->addLayout(lamps);
