@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// The three target profiles and the lookup of a target's profile.
+
 #include <array>
 
 #include <QString>

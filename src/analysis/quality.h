@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// The absolute quality of an image on its own, and the run's note when none is good.
+
 #include <array>
 #include <span>
 #include <vector>

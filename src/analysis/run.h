@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// One whole run: load, find the window, measure and evaluate a set of files.
+
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// Points, ranks, lamps, verdicts and the winner of a run, from the measured records.
+
 #include <array>
 #include <vector>
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// The run without a window: command-line options, the outputs and the ranking on standard output.
+
 #include <optional>
 #include <variant>
 

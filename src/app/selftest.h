@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// The self-test start mode: are the components and data files there?
+
 #include <QString>
 
 #include <ostream>

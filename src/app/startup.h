@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// What the program takes from its start: the language and the files on the command line.
+
 #include <QString>
 #include <QStringList>
 

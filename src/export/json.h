@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// Every measured value of a run as JSON, for the batch mode's output.
+
 #include <QJsonObject>
 #include <QString>
 

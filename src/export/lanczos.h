@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// Lanczos resampling of grey images, for the report's thumbnails.
+
 #include "analysis/core/display.h"
 
 namespace keenstack {

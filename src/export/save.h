@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// Writing an export's file, and the failure an export reports.
+
 #include <stdexcept>
 
 #include <QByteArray>

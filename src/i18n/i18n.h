@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// The current language, text lookup by key and number formatting in that language.
+
 #include <QString>
 
 #include <array>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// The catalogue of every text the user sees, in German and English.
+
 #include "i18n/i18n.h"
 
 #include <array>

@@ -37,8 +37,9 @@ std::optional<QPixmap> load_background(const QString& asset_dir = ASSET_DIR);
 QRect background_picture_rect(QSize area, QSize picture);
 
 /// The main window's central widget: paints the backdrop behind all content.
-class BackgroundWidget : public QWidget {
+class BackgroundWidget final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BackgroundWidget)
 
 public:
     explicit BackgroundWidget(std::optional<QPixmap> picture, QWidget* parent = nullptr);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// The spectrum and sharpness chart: every image's curve on one frequency axis.
+
 #include <QAbstractAnimation>
 #include <QColor>
 #include <QFont>
@@ -72,8 +74,9 @@ struct GridLine {
 /// The chart of the run's sharpness curves ("mtf") or power spectra ("psd") on one frequency axis.
 /// Curves grow from left to right after new data; the curve under the pointer is emphasised and a
 /// click on it is reported; the winner is always drawn on top with a shaded area under it.
-class PsdChart : public QWidget {
+class PsdChart final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(PsdChart)
 
 public:
     static constexpr double DECADES = 5.0;   ///< starting span of the power scale

@@ -37,8 +37,9 @@ struct Document {
 
 /// Renders a Markdown or plain-text document and follows its links: to headings, to the other shipped
 /// documents (with a way back) and to web and mail addresses outside.
-class DocumentWindow : public QDialog {
+class DocumentWindow final : public QDialog {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DocumentWindow)
 
 public:
     DocumentWindow(const QString& title, const QString& text, bool markdown, QWidget* parent = nullptr);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// The image view with the measurement window, and the display stretch of planes to pixmaps.
+
 #include <QImage>
 #include <QPixmap>
 #include <QPoint>
@@ -36,8 +38,9 @@ enum class WindowMode {
 /// The large image view: shows one image with its measurement window, zooms at the pointer, pans
 /// a zoomed image and lets the user draw, move and resize the window. It only proposes a window
 /// (rect_drawn); it shows a new one once the owner hands it back with set_rect.
-class ImageView : public QWidget {
+class ImageView final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ImageView)
 
 public:
     static constexpr double MIN_ZOOM = 1.0;

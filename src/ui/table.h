@@ -113,8 +113,9 @@ SnrJudgement _snr_judgement(double snr);
 } // namespace detail
 
 /// The headings above the rows, each with its explanation.
-class TableHeader : public QWidget {
+class TableHeader final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TableHeader)
 
 public:
     explicit TableHeader(QWidget* parent = nullptr);
@@ -130,8 +131,9 @@ private:
 };
 
 /// The thin bar under a row's points.
-class ScoreBar : public QWidget {
+class ScoreBar final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ScoreBar)
 
 public:
     explicit ScoreBar(QWidget* parent = nullptr);
@@ -150,8 +152,9 @@ private:
 };
 
 /// One image of the run. Every signal carries the row's index.
-class ResultRow : public QWidget {
+class ResultRow final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ResultRow)
 
 public:
     explicit ResultRow(int index, QWidget* parent = nullptr);
@@ -227,8 +230,9 @@ private:
 };
 
 /// The fold-out area under a row: the verdict and a grid of raw values, four to a line.
-class DetailPanel : public QFrame {
+class DetailPanel final : public QFrame {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DetailPanel)
 
 public:
     explicit DetailPanel(QWidget* parent = nullptr);
@@ -257,8 +261,9 @@ private:
 };
 
 /// The whole table. Rows and panels are index-aligned and live until the next set_rows or clear.
-class ResultTable : public QWidget {
+class ResultTable final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ResultTable)
 
 public:
     explicit ResultTable(QWidget* parent = nullptr);

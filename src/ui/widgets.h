@@ -68,8 +68,9 @@ struct InfoText {
 };
 
 /// A small "i" that explains something in its tool tip and lights up under the pointer.
-class InfoDot : public QLabel {
+class InfoDot final : public QLabel {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(InfoDot)
 
 public:
     InfoDot(const QString& title, const QString& body, QWidget* parent = nullptr);
@@ -92,8 +93,9 @@ struct SegmentOption {
 };
 
 /// A row of buttons of which exactly one is the current one.
-class Segmented : public QWidget {
+class Segmented final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Segmented)
 
 public:
     /// An empty `current` starts on the first option.
@@ -120,8 +122,9 @@ private:
 };
 
 /// A captioned entry for one optional positive number, with its unit.
-class NumberField : public QWidget {
+class NumberField final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NumberField)
 
 public:
     NumberField(const QString& label, const QString& unit, int width = 58, const QString& placeholder = {},
@@ -146,6 +149,7 @@ private:
 /// The translucent frame around a part of the window, with an optional head row.
 class Card : public QFrame {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Card)
 
 public:
     /// Without a title the card has no head.
@@ -171,8 +175,9 @@ private:
 };
 
 /// An orange hint about how comparable the images are.
-class WarningBar : public QFrame {
+class WarningBar final : public QFrame {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WarningBar)
 
 public:
     explicit WarningBar(QWidget* parent = nullptr);
@@ -190,8 +195,9 @@ private:
 };
 
 /// A coloured dot for a rating. An image without any rating (absent) shows the fallback colour MID.
-class LampDot : public QWidget {
+class LampDot final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LampDot)
 
 public:
     explicit LampDot(std::optional<keenstack::Lamp> lamp = keenstack::Lamp::Mid, int size = 8,
@@ -210,8 +216,9 @@ private:
 
 /// Where the user drops or chooses the TIFF files: large while empty, a slim status bar once loaded.
 /// The main window accepts the drops and only tells the zone to show its hover look.
-class DropZone : public QFrame {
+class DropZone final : public QFrame {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DropZone)
 
 public:
     /// A null logo leaves the logo out.
@@ -246,8 +253,9 @@ private:
 };
 
 /// The run's overall winner with its thumbnail, reason and points; or the state without comparison.
-class WinnerBox : public QFrame {
+class WinnerBox final : public QFrame {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WinnerBox)
 
 public:
     explicit WinnerBox(QWidget* parent = nullptr);
@@ -284,8 +292,9 @@ private:
 };
 
 /// The measured crop of the selected image, always at the same place beside the image view.
-class LoupePanel : public QFrame {
+class LoupePanel final : public QFrame {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LoupePanel)
 
 public:
     explicit LoupePanel(QWidget* parent = nullptr);
@@ -307,8 +316,9 @@ private:
 };
 
 /// The blue bar that asks for the optics values.
-class CallToAction : public QFrame {
+class CallToAction final : public QFrame {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CallToAction)
 
 public:
     explicit CallToAction(QWidget* parent = nullptr);

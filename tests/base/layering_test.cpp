@@ -19,20 +19,25 @@ namespace keenstack {
 namespace {
 
 struct Library {
-    const char* folder; ///< below src/, with its closing slash
+    const char* folder; ///< below src/: a folder with its closing slash, or a module's path
     int floor;
 };
 
-// A folder nested in another comes first; base and i18n share the ground floor and do not see
-// each other.
-constexpr std::array<Library, 7> LIBRARIES{{
+// A folder nested in another comes first, and a module before its folder; base and i18n share
+// the ground floor and do not see each other. Inside ui, the window's state and its run know no
+// widget, and no pane knows the window that places it.
+constexpr std::array<Library, 11> LIBRARIES{{
     {"base/", 0},
     {"i18n/", 0},
     {"analysis/core/", 1},
     {"analysis/", 2},
     {"export/", 3},
-    {"ui/", 4},
-    {"app/", 5},
+    {"ui/comparison.", 4},
+    {"ui/run_controller.", 4},
+    {"ui/stored_settings.", 4},
+    {"ui/mainwindow.", 6},
+    {"ui/", 5},
+    {"app/", 7},
 }};
 
 std::optional<Library> library_of(const QString& path) {
@@ -72,6 +77,14 @@ TEST(Layering, IncludesGoToTheSameLibraryOrDown) {
         {"base/paths.cpp", "i18n/i18n.h", false},
         {"i18n/i18n.cpp", "base/identity.h", false},
         {"base/paths.cpp", "analysis/core/image.h", false},
+        {"ui/comparison.cpp", "ui/comparison.h", true},
+        {"ui/comparison.h", "ui/widgets.h", false},
+        {"ui/run_controller.cpp", "analysis/run.h", true},
+        {"ui/run_controller.h", "ui/imageview.h", false},
+        {"ui/image_pane.h", "ui/comparison.h", true},
+        {"ui/header_bar.cpp", "ui/mainwindow.h", false},
+        {"ui/mainwindow.cpp", "ui/header_bar.h", true},
+        {"app/batch.cpp", "ui/stored_settings.h", true},
         {"app/main.cpp", "theme.h", false},           // a bare name says nothing about its library
         {"tools/convert.cpp", "base/paths.h", false}, // neither does an unknown folder
     };

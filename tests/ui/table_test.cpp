@@ -2,6 +2,7 @@
 #include "ui/table.h"
 
 #include "i18n/i18n.h"
+#include "simulated_runs.h"
 #include "ui/background.h"
 #include "ui/theme.h"
 #include "ui/widgets.h"
@@ -519,6 +520,28 @@ TEST(ResultTable, ValuesStandUnderTheirHeadings) {
                 << language << " column " << i;
         }
     }
+}
+
+TEST(ResultTable, ARunGivesOneFilledRowPerRecordAndNewOpticsKeepTheRows) {
+    ResultTable table;
+    RunView run = keenstack::testing::simulated_run({"/data/a.tif", "/data/b.tif"}, Target::Planet);
+    table.show_run(run);
+    ASSERT_EQ(table.count(), 2);
+    EXPECT_TRUE(table.header()->sharpness_info()->toolTip().contains(t("col.sharpness_relative_title")));
+    EXPECT_EQ(table.row(1)->name_label()->text(), "b.tif");
+    EXPECT_EQ(table.row(1)->look(),
+              row_look(run.metrics[1], relative_detail(run.metrics[1], run.detail_reference), run.bests));
+    EXPECT_EQ(table.panel(1)->verdict_label()->text(),
+              "<b>" + run.metrics[1].verdict + "</b> " + run.metrics[1].verdict_long);
+    EXPECT_EQ(table.panel(1)->grid()->count(), static_cast<int>(extras_for(run.metrics[1]).size()));
+
+    const QPointer<ResultRow> row = table.row(0);
+    table.set_selected(0);
+    run.metrics[0].as3_quality = 71.5;
+    table.fill(run);
+    EXPECT_EQ(table.row(0), row.data());
+    EXPECT_TRUE(row->is_selected());
+    EXPECT_EQ(row->as3_label()->text(), "71,5");
 }
 
 TEST(ResultTable, SharpnessHeadingExplainsTheModeOfTheRun) {

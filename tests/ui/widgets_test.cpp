@@ -2,6 +2,7 @@
 #include "ui/widgets.h"
 
 #include "i18n/i18n.h"
+#include "simulated_runs.h"
 #include "styled_testing.h"
 #include "ui/theme.h"
 #include "widget_testing.h"
@@ -409,6 +410,34 @@ TEST(DropZone, EmptyStateStartsWithTheLogoOnlyWhenThereIsOne) {
     const QLabel* logo = first_label(with);
     EXPECT_EQ(logo->size(), QSize(88, 88));
     EXPECT_EQ(logo->pixmap().height(), 88);
+}
+
+TEST(WinnerBox, ARunShowsItsWinnerOrTheStateWithoutComparison) {
+    WinnerBox box;
+    RunView run = keenstack::testing::simulated_run({"/data/a.tif", "/data/b.tif", "/data/c.tif"});
+    // The winner is the record marked so, wherever it stands.
+    for (Metrics& record : run.metrics) {
+        record.is_winner = record.name == "b.tif";
+    }
+    run.metrics[1].score = 97.5;
+    box.show_run(run);
+    EXPECT_EQ(box.kicker_label()->text(), t("winner.kicker"));
+    EXPECT_EQ(box.name_label()->text(), "b.tif");
+    EXPECT_EQ(box.score_label()->text(), "98");
+    EXPECT_EQ(box.caption_label()->text(), t("winner.caption", {{"count", 3}}));
+    EXPECT_TRUE(box.reason_label()->text().startsWith(t("winner.reason", {{"reason", run.winner_reason}})));
+
+    // A winner without a valid score has nothing to be compared with.
+    run.metrics[1].score_valid = false;
+    box.show_run(run);
+    EXPECT_EQ(box.kicker_label()->text(), t("winner.single_kicker"));
+    EXPECT_EQ(box.name_label()->text(), "b.tif");
+    EXPECT_EQ(box.reason_label()->text(), t("winner.optics_missing"));
+
+    const RunView one = keenstack::testing::simulated_run({"/data/only.tif"});
+    box.show_run(one);
+    EXPECT_EQ(box.name_label()->text(), "only.tif");
+    EXPECT_EQ(box.score_label()->text(), "—");
 }
 
 TEST(WinnerBox, ScoreRoundsTiesToEven) {

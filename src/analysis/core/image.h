@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// The loaded image: the square measurement window, what loading a stack gives, and the loader.
+
 #include <cstdint>
 #include <optional>
 #include <span>

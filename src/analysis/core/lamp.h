@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// The rating lamps that score, quality and sampling share.
+
 #include <QString>
 
 namespace keenstack {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// Noise, tone and optics measures of one image, and the optics the user gives.
+
 #include <cstddef>
 #include <optional>
 #include <vector>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// The record of one measured image and the measuring of one image (analyze).
+
 #include <optional>
 #include <utility>
 #include <vector>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// The engine's image plane: immutable, shared 32-bit float storage, and its one writer.
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>

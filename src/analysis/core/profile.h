@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// The targets a recording may show and the measuring profile of each.
+
 #include <array>
 #include <optional>
 #include <utility>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// Radial power spectra, their noise floor and the sharpness curves and MTF50 taken from them.
+
 #include <vector>
 
 #include "analysis/core/plane.h"

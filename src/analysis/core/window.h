@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// The measurement window: its automatic search, its alignment from image to image, and crops.
+
 #include <optional>
 #include <utility>
 #include <vector>

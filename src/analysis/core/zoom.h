@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// The engine's zoom rule for planes: spline orders 1 and 3, corner-aligned, borders repeated.
+
 #include <functional>
 #include <memory>
 
