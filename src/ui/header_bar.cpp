@@ -82,10 +82,10 @@ HeaderBar::HeaderBar(const std::optional<QPixmap>& wordmark, Target target, QWid
     const QString caption_style = QStringLiteral("color: %1; font-size: 12px;").arg(C.TX_2);
     row->addWidget(styled_label(t("header.optics"), caption_style, this));
     for (std::size_t i = 0; i < OPTICS_FIELDS.size(); ++i) {
-        const OpticsField& spec = OPTICS_FIELDS[i];
-        auto* field = new NumberField(t(spec.caption), QString::fromUtf8(spec.unit), spec.width,
-                                      QString::fromLatin1(spec.placeholder), this);
-        field->setToolTip(t(spec.tip));
+        const OpticsField& kind = OPTICS_FIELDS[i];
+        auto* field = new NumberField(t(kind.caption), QString::fromUtf8(kind.unit), kind.width,
+                                      QString::fromLatin1(kind.placeholder), this);
+        field->setToolTip(t(kind.tip));
         fields_[i] = field;
         row->addWidget(field);
         connect(field, &NumberField::changed, this, [this] {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/run_controller.h"
 
+#include <QPointer>
 #include <QThread>
 
 #include <utility>
@@ -103,7 +104,6 @@ void RunController::start(RunSettings settings) {
             },
             Qt::QueuedConnection),
     };
-    thread_ = thread;
     live_threads().removeIf([](const QPointer<QThread>& old) { return old.isNull(); });
     live_threads().append(thread);
     thread->start();
@@ -114,7 +114,6 @@ void RunController::let_go() {
         disconnect(connection);
     }
     connections_.clear();
-    thread_ = nullptr;
     cancel_.reset();
 }
 

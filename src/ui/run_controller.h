@@ -7,9 +7,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -65,7 +63,8 @@ public:
     /// Raises the running run's cancel flag, cuts its signals and drops the kept request. Returns at
     /// once: the thread ends when the measuring looks at the flag, before its next file.
     void cancel();
-    bool running() const { return thread_ != nullptr; }
+    /// From the request that starts a run until its outcome is handed over or it is cancelled.
+    bool running() const { return cancel_ != nullptr; }
 
 signals:
     void progress(int done, int total, const QString& name);
@@ -86,8 +85,7 @@ private:
     void deliver(const std::function<void()>& send);
 
     const MeasureFunction measure_;
-    QPointer<QThread> thread_;
-    std::shared_ptr<std::atomic<bool>> cancel_;
+    std::shared_ptr<std::atomic<bool>> cancel_; ///< of the running run; null when none runs
     QList<QMetaObject::Connection> connections_;
     RunSettings measuring_;
     std::optional<RunSettings> waiting_;
