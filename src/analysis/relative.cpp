@@ -67,7 +67,7 @@ std::vector<double> _clean(const std::vector<double>& spectrum, double sigma) {
     return _smooth(signal_psd(spectrum, _floor_for(spectrum, sigma)), 5);
 }
 
-std::optional<std::vector<double>> _energy_db(const std::vector<double>& energies) {
+std::optional<std::vector<double>> energy_db(const std::vector<double>& energies) {
     const double reference = median(energies);
     if (!(reference > 0.0)) {
         return std::nullopt;
@@ -167,7 +167,7 @@ bool apply_relative_sharpness(std::vector<Metrics>& records) {
         }
         energies.push_back(energy);
     }
-    const auto values = detail::_energy_db(energies);
+    const auto values = detail::energy_db(energies);
     if (!values) {
         reset(records);
         return false;

@@ -33,7 +33,7 @@ std::vector<double> _clean(const std::vector<double>& spectrum, double sigma = 0
 
 /// Band energies to dB against their median, centred so the median record is 0 dB and limited
 /// to ±20 dB. Absent when the median energy is not positive.
-std::optional<std::vector<double>> _energy_db(const std::vector<double>& energies);
+std::optional<std::vector<double>> energy_db(const std::vector<double>& energies);
 
 } // namespace detail
 

@@ -86,7 +86,7 @@ detail::Verdict verdict_texts(const char* key, const char* long_key) {
 
 namespace detail {
 
-double _round_to_tenth(double points) {
+double round_to_tenth(double points) {
     // to_chars prints the exact binary value correctly rounded; points · 10 rounded would
     // misjudge values such as 72.35, stored just below the tie.
     std::array<char, 400> buffer{}; // room for the 309 digits of the largest double
@@ -294,7 +294,7 @@ Ranking score_all(std::vector<Metrics>& metrics) {
     const double best_snr = *std::max_element(snr.begin(), snr.end());
 
     std::vector<double> rounded(n);
-    std::transform(points.begin(), points.end(), rounded.begin(), detail::_round_to_tenth);
+    std::transform(points.begin(), points.end(), rounded.begin(), detail::round_to_tenth);
     const std::vector<int> ranks = competition_ranks(rounded);
 
     for (std::size_t i = 0; i < n; ++i) {

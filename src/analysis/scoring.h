@@ -83,7 +83,7 @@ std::vector<double> _relative_db(const std::vector<double>& values);
 
 /// `points` to one decimal: the exact binary value rounded, an exact tie going to the even digit
 /// (87.25 → 87.2, but 80.45, stored as 80.4500000000000028…, → 80.5).
-double _round_to_tenth(double points);
+double round_to_tenth(double points);
 
 /// What the verdict of one image is drawn from.
 struct VerdictFacts {

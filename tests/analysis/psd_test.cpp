@@ -275,7 +275,7 @@ TEST(Mtf50Crossing, InterpolatesBetweenTheEntriesAroundOneHalf) {
         if (!c.values.empty()) {
             std::fill(curve.begin() + c.values.back().first + 1, curve.end(), 0.1);
         }
-        EXPECT_NEAR(detail::_mtf50_crossing(curve, freq, c.start), c.expected, 1e-12) << c.name;
+        EXPECT_NEAR(detail::mtf50_crossing(curve, freq, c.start), c.expected, 1e-12) << c.name;
     }
 }
 

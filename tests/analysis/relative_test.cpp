@@ -51,7 +51,7 @@ struct DbCase {
 class EnergyDb : public testing::TestWithParam<DbCase> {};
 
 TEST_P(EnergyDb, GivesCentredDecibels) {
-    const auto values = detail::_energy_db(GetParam().energies);
+    const auto values = detail::energy_db(GetParam().energies);
     ASSERT_TRUE(values.has_value());
     ASSERT_EQ(values->size(), GetParam().expected.size());
     for (std::size_t i = 0; i < values->size(); ++i) {
@@ -71,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DbCase>& info) { return info.param.name; });
 
 TEST(EnergyDbReference, NonPositiveMedianEnergyGivesNoValues) {
-    EXPECT_FALSE(detail::_energy_db({-1.0, 0.0, 5.0}).has_value());
-    EXPECT_FALSE(detail::_energy_db({0.0, 0.0}).has_value());
+    EXPECT_FALSE(detail::energy_db({-1.0, 0.0, 5.0}).has_value());
+    EXPECT_FALSE(detail::energy_db({0.0, 0.0}).has_value());
 }
 
 struct FloorCase {

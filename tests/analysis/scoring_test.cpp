@@ -224,7 +224,7 @@ TEST(RoundToTenth, RoundsTheStoredBinaryValueTiesToEven) {
                                                        {0.15, 0.1},   // stored as 0.1499999…
                                                        {99.96, 100.0}, {100.0, 100.0}, {0.0, 0.0}};
     for (const auto& [points, expected] : cases) {
-        EXPECT_EQ(detail::_round_to_tenth(points), expected) << points;
+        EXPECT_EQ(detail::round_to_tenth(points), expected) << points;
     }
 }
 

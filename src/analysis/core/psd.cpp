@@ -170,7 +170,7 @@ double mtf50_from_curve(const std::vector<double>& curve, const std::vector<doub
     }
     // The search starts above the reference band, which lies near 1 by construction.
     const std::size_t start = std::min(std::max<std::size_t>(6, fraction_index(size, BAND_HI)), size - 2);
-    return detail::_mtf50_crossing(curve, freq, static_cast<int>(start));
+    return detail::mtf50_crossing(curve, freq, static_cast<int>(start));
 }
 
 int noise_plateau_bin(const std::vector<double>& spectrum, double floor) {
@@ -212,7 +212,7 @@ std::vector<double> _smooth(const std::vector<double>& a, int k) {
     return out;
 }
 
-double _mtf50_crossing(const std::vector<double>& curve, const std::vector<double>& freq, int start) {
+double mtf50_crossing(const std::vector<double>& curve, const std::vector<double>& freq, int start) {
     const std::size_t size = std::min(curve.size(), freq.size());
     if (size < 2) {
         return 0.0;

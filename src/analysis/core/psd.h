@@ -45,7 +45,7 @@ namespace detail {
 std::vector<double> _smooth(const std::vector<double>& a, int k = 5);
 
 /// The crossing of one half on a whitened curve, searched from `start`, interpolated linearly.
-double _mtf50_crossing(const std::vector<double>& curve, const std::vector<double>& freq, int start);
+double mtf50_crossing(const std::vector<double>& curve, const std::vector<double>& freq, int start);
 
 } // namespace detail
 
