@@ -54,10 +54,15 @@ void paint_frames(benchmark::State& state, QWidget& widget, const std::function<
 // A Moon- or Sun-like 1400 px preview (the largest the loader makes) of a 2800 × 2000 image, with
 // a shared window of 512 px, zoomed as a user would: with the pointer on the window's centre.
 void show_image(ui::ImageView& view, double zoom) {
-    static const Plane preview = test::textured_scene(1400, 1000, 11);
+    static const ui::ViewImage image = [] {
+        ui::ViewImage shown;
+        shown.image =
+            test::displayed_image(QStringLiteral("bench.tif"), test::textured_scene(2800, 2000, 11));
+        return shown;
+    }();
     const Rect window{1500, 760, 512};
     view.resize(VIEW_SIZE);
-    view.set_image(preview, QSize(2800, 2000), QStringLiteral("bench.tif"));
+    view.set_image(image);
     view.set_rect(window, ui::WindowMode::Shared);
     const QPointF centre =
         view.image_to_screen(QPointF(window.x + window.size / 2.0, window.y + window.size / 2.0));

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "ui/imageview.h"
 
+#include <QCursor>
+#include <QFileInfo>
 #include <QFontMetrics>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QResizeEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -13,7 +15,6 @@
 #include <cmath>
 #include <utility>
 
-#include "analysis/core/display.h"
 #include "analysis/core/numeric.h"
 #include "i18n/i18n.h"
 #include "ui/theme.h"
@@ -30,6 +31,8 @@ constexpr double NOTCH_ANGLE = 120.0;
 constexpr double NOTCH_PIXELS = 50.0;
 // Above this the view counts as zoomed: zooming out by steps never lands exactly on 1.
 constexpr double ZOOMED_ABOVE = 1.0001;
+// Within this of 1 the zoom shows the fit rectangle itself.
+constexpr double FIT_TOLERANCE = 1e-4;
 constexpr double CORNER_MARK = 7.0;
 constexpr double BADGE_POINTS = 10.0;
 constexpr double BADGE_MARGIN = 14.0;
@@ -37,6 +40,8 @@ constexpr double HINT_POINTS = 10.5;
 constexpr double HINT_MARGIN = 14.0;
 // The least room between the mode hint and the zoom badge beside it.
 constexpr double HINT_GAP = 8.0;
+// The difference's colour bar in its box at the bottom right.
+constexpr double SCALE_BAR = 84.0;
 
 const char* const BACKGROUND = "rgba(5, 8, 13, 150)";
 const char* const DIMMING = "rgba(5, 8, 13, 130)";
@@ -69,6 +74,37 @@ double text_width(const QFont& font, const QString& text) {
     return QFontMetricsF(font).horizontalAdvance(text);
 }
 
+// A share as the badge and the colour scale print it: whole per cent from 10 on, finer below.
+QString percent_text(double percent) {
+    return num(percent, percent >= 10.0 ? 0 : (percent >= 1.0 ? 1 : 2));
+}
+
+// The plane a version is drawn from at `device_scale` device pixels per native pixel, and how
+// many of its pixels make one native pixel: the display copy while a device pixel covers at least
+// one of its pixels, the native plane beyond.
+struct Source {
+    const Plane* plane = nullptr;
+    double per_native = 1.0;
+};
+
+Source source_for(const LoadedImage& image, double device_scale) {
+    if (image.preview && !image.preview->empty() && image.data.width() > 0) {
+        const double per_native = static_cast<double>(image.preview->width()) / image.data.width();
+        if (device_scale <= per_native || image.data.empty()) {
+            return {&*image.preview, per_native};
+        }
+    }
+    return {&image.data, 1.0};
+}
+
+DisplayStretch stretch_of(const LoadedImage& image) {
+    return display_bounds(image.preview && !image.preview->empty() ? *image.preview : image.data);
+}
+
+bool same_planes(const LoadedImage& a, const LoadedImage& b) {
+    return a.data.shares_storage_with(b.data) || (a.data.empty() && b.data.empty());
+}
+
 } // namespace
 
 QImage array_to_image(const std::optional<Plane>& data) {
@@ -94,37 +130,68 @@ ImageView::ImageView(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::CrossCursor);
 }
 
-void ImageView::set_image(const std::optional<Plane>& preview, QSize native_size, const QString& name) {
-    if (native_size != native_size_) {
+void ImageView::set_image(const ViewImage& image) {
+    const QSize size(image.image.width(), image.image.height());
+    if (size != native_size_) {
         zoom_ = 1.0;
         pan_ = {};
     }
-    const Plane plane = preview.value_or(Plane{});
-    // Reselecting the image on screen costs nothing; any other image is converted once, here.
-    if (!plane.shares_storage_with(preview_)) {
-        image_ = array_to_image(plane);
-        pixmap_ = QPixmap::fromImage(image_);
-        preview_ = plane;
-        fitted_ = QPixmap();
-        prepare_fitted();
+    // Reselecting the image on screen costs nothing, nor does swapping it with the second one.
+    if (!same_planes(image.image, first_.view.image)) {
+        first_.stretch = second_ && same_planes(image.image, second_->view.image) ? second_->stretch
+                                                                                  : stretch_of(image.image);
     }
-    native_size_ = native_size;
-    name_ = name;
+    first_.view = image;
+    native_size_ = size;
+    difference_range_.reset();
     update();
+}
+
+void ImageView::set_second(const std::optional<ViewImage>& image) {
+    if (!image) {
+        second_.reset();
+    } else if (second_ && same_planes(image->image, second_->view.image)) {
+        second_->view = *image;
+    } else {
+        const DisplayStretch stretch =
+            same_planes(image->image, first_.view.image) ? first_.stretch : stretch_of(image->image);
+        second_ = Held{*image, stretch};
+    }
+    difference_range_.reset();
+    update();
+}
+
+void ImageView::set_content(ViewContent content) {
+    if (content != content_) {
+        content_ = content;
+        drawing_ = false;
+        handle_ = Handle::None;
+        live_.reset();
+        update();
+    }
 }
 
 void ImageView::set_rect(std::optional<Rect> rect, WindowMode mode) {
-    rect_ = rect;
-    mode_ = mode;
+    first_.view.window = rect;
+    first_.view.mode = mode;
     update();
 }
 
+void ImageView::set_editable(bool editable) {
+    editable_ = editable;
+    setCursor(editable ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+void ImageView::set_space_held(bool held) {
+    space_held_ = held;
+}
+
 void ImageView::clear() {
-    image_ = QImage();
-    pixmap_ = QPixmap();
-    fitted_ = QPixmap();
-    preview_ = Plane{};
-    rect_.reset();
+    first_ = Held{};
+    first_.view.image = LoadedImage{};
+    second_.reset();
+    difference_range_.reset();
+    rendered_ = Rendered{};
     update();
 }
 
@@ -132,50 +199,56 @@ void ImageView::reset_view() {
     zoom_ = 1.0;
     pan_ = {};
     emit zoom_changed(zoom_);
+    emit view_changed();
     update();
 }
 
-void ImageView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    prepare_fitted();
+const ImageView::Held* ImageView::shown() const {
+    return content_ == ViewContent::Second && second_ ? &*second_ : &first_;
 }
 
-void ImageView::prepare_fitted() {
-    const QSize size = fit_rect().size().toSize();
-    if (image_.isNull() || size.isEmpty()) {
-        fitted_ = QPixmap();
-    } else if (size == pixmap_.size()) {
-        fitted_ = pixmap_;
-    } else if (size != fitted_.size()) {
-        fitted_ = QPixmap::fromImage(image_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    }
+bool ImageView::has_image() const {
+    return !first_.view.image.data.empty();
 }
 
 bool ImageView::zoomed() const {
     return zoom_ > ZOOMED_ABOVE;
 }
 
-bool ImageView::has_image() const {
-    return !pixmap_.isNull();
+double ImageView::max_zoom() const {
+    const QRectF fit = fit_rect();
+    if (fit.isEmpty()) {
+        return MAX_ZOOM;
+    }
+    const double fit_scale = fit.width() / native_size_.width() * devicePixelRatioF();
+    return std::max(MAX_ZOOM, MAX_PIXEL_SCALE / fit_scale);
+}
+
+double ImageView::pixel_scale() const {
+    const QRectF shown = display_rect();
+    if (shown.isEmpty() || native_size_.width() <= 0) {
+        return 0.0;
+    }
+    return shown.width() / native_size_.width() * devicePixelRatioF();
 }
 
 QRectF ImageView::fit_rect() const {
-    if (pixmap_.isNull() || pixmap_.width() <= 0 || pixmap_.height() <= 0) {
+    if (!has_image() || native_size_.width() <= 0 || native_size_.height() <= 0) {
         return {};
     }
     const QRectF area = QRectF(rect()).adjusted(BORDER, BORDER, -BORDER, -BORDER);
     if (area.width() <= 0.0 || area.height() <= 0.0) {
         return {};
     }
-    const double scale = std::min(area.width() / pixmap_.width(), area.height() / pixmap_.height());
-    QRectF fit(0.0, 0.0, pixmap_.width() * scale, pixmap_.height() * scale);
+    const double scale = std::min(area.width() / native_size_.width(), area.height() / native_size_.height());
+    QRectF fit(0.0, 0.0, native_size_.width() * scale, native_size_.height() * scale);
     fit.moveCenter(area.center());
     return fit;
 }
 
 QRectF ImageView::display_rect() const {
     const QRectF fit = fit_rect();
-    if (!zoomed() || fit.isEmpty()) {
+    if (fit.isEmpty() || std::abs(zoom_ - 1.0) <= FIT_TOLERANCE) {
         return fit;
     }
     QRectF shown(0.0, 0.0, fit.width() * zoom_, fit.height() * zoom_);
@@ -201,8 +274,9 @@ QPointF ImageView::image_to_screen(QPointF point) const {
     if (shown.isEmpty() || native_size_.width() <= 0 || native_size_.height() <= 0) {
         return {};
     }
-    return {shown.left() + point.x() * shown.width() / native_size_.width(),
-            shown.top() + point.y() * shown.height() / native_size_.height()};
+    const QPointF shift(first_.view.shift);
+    return {shown.left() + (point.x() + shift.x()) * shown.width() / native_size_.width(),
+            shown.top() + (point.y() + shift.y()) * shown.height() / native_size_.height()};
 }
 
 QRectF ImageView::image_to_screen(const Rect& window) const {
@@ -212,7 +286,9 @@ QRectF ImageView::image_to_screen(const Rect& window) const {
     }
     const double sx = shown.width() / native_size_.width();
     const double sy = shown.height() / native_size_.height();
-    return {shown.left() + window.x * sx, shown.top() + window.y * sy, window.size * sx, window.size * sy};
+    const QPoint shift = shown_shift();
+    return {shown.left() + (window.x + shift.x()) * sx, shown.top() + (window.y + shift.y()) * sy,
+            window.size * sx, window.size * sy};
 }
 
 QPointF ImageView::screen_to_image(QPointF point) const {
@@ -220,14 +296,28 @@ QPointF ImageView::screen_to_image(QPointF point) const {
     if (shown.isEmpty() || native_size_.width() <= 0 || native_size_.height() <= 0) {
         return {};
     }
-    return {(point.x() - shown.left()) * native_size_.width() / shown.width(),
-            (point.y() - shown.top()) * native_size_.height() / shown.height()};
+    const QPointF shift(first_.view.shift);
+    return {(point.x() - shown.left()) * native_size_.width() / shown.width() - shift.x(),
+            (point.y() - shown.top()) * native_size_.height() / shown.height() - shift.y()};
+}
+
+QPoint ImageView::shown_shift() const {
+    return shown()->view.shift;
+}
+
+QPointF ImageView::anchor() const {
+    const QPoint pointer = mapFromGlobal(QCursor::pos());
+    return underMouse() && rect().contains(pointer) ? QPointF(pointer) : QRectF(rect()).center();
 }
 
 void ImageView::zoom_at(double factor, QPointF anchor) {
+    zoom_to(std::clamp(zoom_ * factor, std::min(MIN_ZOOM, zoom_), max_zoom()), anchor);
+}
+
+void ImageView::zoom_to(double zoom, QPointF anchor) {
     const QPointF at = rounded(anchor);
     const QPointF image_point = screen_to_image(at);
-    zoom_ = std::clamp(zoom_ * factor, MIN_ZOOM, MAX_ZOOM);
+    zoom_ = zoom;
     if (!zoomed()) {
         pan_ = {};
     } else {
@@ -236,14 +326,62 @@ void ImageView::zoom_at(double factor, QPointF anchor) {
         clamp_pan();
     }
     emit zoom_changed(zoom_);
+    emit view_changed();
+    update();
+}
+
+void ImageView::zoom_one_to_one() {
+    const QRectF fit = fit_rect();
+    if (fit.isEmpty()) {
+        return;
+    }
+    const double one = native_size_.width() / (fit.width() * devicePixelRatioF());
+    zoom_to(std::min(one, max_zoom()), anchor());
+}
+
+void ImageView::zoom_step(int notches) {
+    if (has_image()) {
+        zoom_at(std::pow(NOTCH_FACTOR, notches), anchor());
+    }
+}
+
+bool ImageView::pan_by(QPointF delta) {
+    if (!zoomed()) {
+        return false;
+    }
+    pan_ += delta;
+    clamp_pan();
+    emit view_changed();
+    update();
+    return true;
+}
+
+void ImageView::follow(const ImageView& leader) {
+    const QRectF fit = fit_rect();
+    const QRectF lead = leader.display_rect();
+    if (fit.isEmpty() || lead.isEmpty()) {
+        return;
+    }
+    // The leader's scale in screen pixels per image pixel, and the point in the coordinates both
+    // share (an image point plus its shift) at the leader's centre, go to this view's centre.
+    const double scale = lead.width() / leader.native_size_.width();
+    const QPointF shared = (QRectF(leader.rect()).center() - lead.topLeft()) / scale;
+    zoom_ = scale / (fit.width() / native_size_.width());
+    const QPointF top_left = QRectF(rect()).center() - shared * scale;
+    pan_ = top_left + QPointF(native_size_.width(), native_size_.height()) * (scale / 2.0) - fit.center();
+    if (std::abs(zoom_ - 1.0) <= FIT_TOLERANCE) {
+        zoom_ = 1.0;
+        pan_ = {};
+    }
     update();
 }
 
 ImageView::Handle ImageView::hit_test(QPointF point) const {
-    if (!rect_) {
+    const std::optional<Rect>& window = shown()->view.window;
+    if (!window) {
         return Handle::None;
     }
-    const QRectF square = image_to_screen(*rect_);
+    const QRectF square = image_to_screen(*window);
     if (square.isEmpty()) {
         return Handle::None;
     }
@@ -259,7 +397,13 @@ ImageView::Handle ImageView::hit_test(QPointF point) const {
             return handle;
         }
     }
-    return square.contains(point) ? Handle::Move : Handle::None;
+    if (!zoomed()) {
+        return square.contains(point) ? Handle::Move : Handle::None;
+    }
+    // Zoomed, the window may fill the view: only its frame moves it, its inside pans the image.
+    const QRectF outer = square.adjusted(-FRAME_GRAB, -FRAME_GRAB, FRAME_GRAB, FRAME_GRAB);
+    const QRectF inner = square.adjusted(FRAME_GRAB, FRAME_GRAB, -FRAME_GRAB, -FRAME_GRAB);
+    return outer.contains(point) && !inner.contains(point) ? Handle::Move : Handle::None;
 }
 
 Rect ImageView::window_from_handle(QPoint position) const {
@@ -324,32 +468,71 @@ void ImageView::mouseDoubleClickEvent(QMouseEvent* /*event*/) {
     reset_view();
 }
 
+void ImageView::start_pan(QPoint position) {
+    panning_ = true;
+    last_pan_ = position;
+    setCursor(Qt::ClosedHandCursor);
+}
+
 void ImageView::mousePressEvent(QMouseEvent* event) {
     if (!has_image()) {
         return;
     }
     const QPoint position = rounded(event->position());
-    const bool pan_request = event->button() == Qt::MiddleButton ||
+    const bool pan_request = event->button() == Qt::MiddleButton || space_held_ ||
                              (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) != 0;
     if (pan_request && zoomed()) {
-        panning_ = true;
-        last_pan_ = position;
-        setCursor(Qt::ClosedHandCursor);
+        start_pan(position);
         return;
     }
     if (event->button() != Qt::LeftButton || !display_rect().contains(position)) {
         return;
     }
-    drag_start_ = position;
-    drag_current_ = position;
-    handle_ = hit_test(position);
+    if (!editable_ || content_ != ViewContent::First) {
+        if (zoomed()) {
+            start_pan(position);
+        }
+        return;
+    }
+    // Shift draws a new window anywhere; without it a zoomed image pans wherever the window is
+    // not grabbed.
+    const bool draw_new = (event->modifiers() & Qt::ShiftModifier) != 0;
+    handle_ = draw_new ? Handle::None : hit_test(position);
     if (handle_ != Handle::None) {
-        grabbed_ = *rect_;
+        drag_start_ = position;
+        drag_current_ = position;
+        grabbed_ = *first_.view.window;
         live_ = grabbed_;
         return;
     }
+    if (zoomed() && !draw_new) {
+        start_pan(position);
+        return;
+    }
+    drag_start_ = position;
+    drag_current_ = position;
     drawing_ = true;
     update();
+}
+
+void ImageView::update_cursor(QPoint position) {
+    const bool edits = editable_ && content_ == ViewContent::First;
+    switch (edits ? hit_test(position) : Handle::None) {
+    case Handle::None:
+        setCursor(zoomed() ? Qt::OpenHandCursor : (edits ? Qt::CrossCursor : Qt::ArrowCursor));
+        break;
+    case Handle::Move:
+        setCursor(Qt::SizeAllCursor);
+        break;
+    case Handle::TopLeft:
+    case Handle::BottomRight:
+        setCursor(Qt::SizeFDiagCursor);
+        break;
+    case Handle::TopRight:
+    case Handle::BottomLeft:
+        setCursor(Qt::SizeBDiagCursor);
+        break;
+    }
 }
 
 void ImageView::mouseMoveEvent(QMouseEvent* event) {
@@ -358,6 +541,7 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
         pan_ += position - last_pan_;
         last_pan_ = position;
         clamp_pan();
+        emit view_changed();
         update();
     } else if (handle_ != Handle::None) {
         live_ = window_from_handle(position);
@@ -366,36 +550,21 @@ void ImageView::mouseMoveEvent(QMouseEvent* event) {
         drag_current_ = position;
         update();
     } else {
-        switch (hit_test(position)) {
-        case Handle::None:
-            setCursor(Qt::CrossCursor);
-            break;
-        case Handle::Move:
-            setCursor(Qt::SizeAllCursor);
-            break;
-        case Handle::TopLeft:
-        case Handle::BottomRight:
-            setCursor(Qt::SizeFDiagCursor);
-            break;
-        case Handle::TopRight:
-        case Handle::BottomLeft:
-            setCursor(Qt::SizeBDiagCursor);
-            break;
-        }
+        update_cursor(position);
     }
 }
 
 void ImageView::mouseReleaseEvent(QMouseEvent* event) {
     if (panning_) {
         panning_ = false;
-        setCursor(Qt::CrossCursor);
+        update_cursor(rounded(event->position()));
         return;
     }
     if (handle_ != Handle::None) {
         const Rect edited = live_.value_or(grabbed_);
         handle_ = Handle::None;
         live_.reset();
-        if (!rect_ || edited != *rect_) {
+        if (!first_.view.window || edited != *first_.view.window) {
             emit rect_drawn(edited);
         } else {
             update();
@@ -418,6 +587,9 @@ void ImageView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 std::optional<ImageView::Square> ImageView::current_square() const {
+    if (content_ == ViewContent::Difference) {
+        return std::nullopt;
+    }
     if (drawing_) {
         const QRectF spanned = QRectF(QPointF(drag_start_), QPointF(drag_current_)).normalized();
         const double side = std::max(spanned.width(), spanned.height());
@@ -428,8 +600,8 @@ std::optional<ImageView::Square> ImageView::current_square() const {
     if (handle_ != Handle::None && live_) {
         return Square{image_to_screen(*live_), live_->size};
     }
-    if (rect_) {
-        return Square{image_to_screen(*rect_), 0};
+    if (const std::optional<Rect>& window = shown()->view.window) {
+        return Square{image_to_screen(*window), 0};
     }
     return std::nullopt;
 }
@@ -445,16 +617,26 @@ QString ImageView::size_label() const {
         }
         return t("image.window_size", {{"size", square->live_size}});
     }
-    if (rect_) {
-        return t("image.window_label", {{"size", rect_->size}});
+    if (const std::optional<Rect>& window = shown()->view.window) {
+        return t("image.window_label", {{"size", window->size}});
     }
     return {};
+}
+
+double ImageView::difference_range() const {
+    if (!second_ || !has_image()) {
+        return 0.0;
+    }
+    if (!difference_range_) {
+        difference_range_ = ui::difference_range(first_.view.image.data, second_->view.image.data,
+                                                 first_.view.shift - second_->view.shift);
+    }
+    return *difference_range_;
 }
 
 void ImageView::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(rect(), qcolor(BACKGROUND));
     if (!has_image()) {
         painter.setFont(app_font(12.0));
@@ -468,20 +650,65 @@ void ImageView::paintEvent(QPaintEvent* /*event*/) {
     }
     paint_badge(painter);
     paint_mode_hint(painter);
+    if (content_ == ViewContent::Difference && second_) {
+        paint_scale(painter);
+    }
 }
 
-void ImageView::paint_image(QPainter& painter) const {
-    const QRectF shown = display_rect();
-    if (!zoomed() && !fitted_.isNull() && fitted_.size() == shown.size().toSize()) {
-        // Within half a pixel of the fit rectangle, which keeps the copy free of resampling.
-        painter.drawPixmap(shown.topLeft().toPoint(), fitted_);
+void ImageView::paint_image(QPainter& painter) {
+    const Held& held = *shown();
+    const bool difference = content_ == ViewContent::Difference && second_;
+    const double dpr = devicePixelRatioF();
+    const QRectF shown_rect = display_rect();
+    const double scale = shown_rect.width() / native_size_.width(); // screen pixels per image pixel
+    const LoadedImage& image = held.view.image;
+    // The version's own rectangle: the first image's place moved by its shift.
+    const QRectF placed(shown_rect.topLeft() + QPointF(held.view.shift) * scale,
+                        QSizeF(image.width() * scale, image.height() * scale));
+    const QRectF visible = placed.intersected(QRectF(rect()));
+    if (visible.isEmpty()) {
         return;
     }
-    // Antialiased edges would send every pixel of the scaled image through the rasteriser; the
-    // image's edges lie outside the view or on whole pixels closely enough.
+    // Whole device pixels: the picture lands on the screen's own grid, unresampled.
+    const QRect device(QPoint(static_cast<int>(std::floor(visible.left() * dpr)),
+                              static_cast<int>(std::floor(visible.top() * dpr))),
+                       QPoint(static_cast<int>(std::ceil(visible.right() * dpr)) - 1,
+                              static_cast<int>(std::ceil(visible.bottom() * dpr)) - 1));
+    Source source = source_for(image, scale * dpr);
+    if (difference && source.plane != &image.data &&
+        !(second_->view.image.preview && second_->view.image.preview->width() * image.width() ==
+                                             image.preview->width() * second_->view.image.width())) {
+        source = {&image.data, 1.0}; // the two display copies differ in scale: compare the planes
+    }
+    const QPointF native_origin = (QPointF(device.topLeft()) / dpr - placed.topLeft()) / scale;
+    const Sampling sampling{scale * dpr / source.per_native, native_origin * source.per_native};
+    const Plane* second_plane = nullptr;
+    if (difference) {
+        const LoadedImage& other = second_->view.image;
+        second_plane = source.plane == &image.data ? &other.data : &*other.preview;
+    }
+    const bool fresh = rendered_.first == source.plane->data() &&
+                       rendered_.second == (second_plane != nullptr ? second_plane->data() : nullptr) &&
+                       rendered_.content == content_ && rendered_.sampling == sampling &&
+                       rendered_.size == device.size() && !rendered_.image.isNull();
+    if (!fresh) {
+        QImage picture =
+            difference
+                ? render_difference(*source.plane, *second_plane,
+                                    QPointF(first_.view.shift - second_->view.shift) * source.per_native,
+                                    difference_range(), sampling, device.size())
+                : render_grey(*source.plane, held.stretch, sampling, device.size());
+        picture.setDevicePixelRatio(dpr);
+        rendered_ = {source.plane->data(),
+                     second_plane != nullptr ? second_plane->data() : nullptr,
+                     content_,
+                     sampling,
+                     device.size(),
+                     std::move(picture)};
+    }
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.drawPixmap(shown, pixmap_, QRectF(pixmap_.rect()));
+    painter.drawImage(QPointF(device.topLeft()) / dpr, rendered_.image);
     painter.restore();
 }
 
@@ -514,7 +741,9 @@ void ImageView::paint_window(QPainter& painter, const Square& square) const {
 }
 
 QString ImageView::badge_text() const {
-    return zoomed() ? t("image.zoom_level", {{"zoom", num(zoom_, 1)}}) : t("image.zoom_hint");
+    const QString percent = percent_text(pixel_scale() * 100.0);
+    return zoomed() ? t("image.zoom_pan", {{"percent", percent}})
+                    : t("image.zoom_fit", {{"percent", percent}});
 }
 
 QRectF ImageView::badge_rect() const {
@@ -529,16 +758,25 @@ void ImageView::paint_badge(QPainter& painter) const {
 
 ImageView::ModeHint ImageView::mode_hint() const {
     QString text;
-    switch (mode_) {
-    case WindowMode::Auto:
-        text = t("image.hint_auto");
-        break;
-    case WindowMode::Shared:
-        text = t("image.hint_shared");
-        break;
-    case WindowMode::Single:
-        text = t("image.hint_single");
-        break;
+    bool caption = true;
+    if (content_ == ViewContent::Difference && second_) {
+        text = t("image.diff_caption", {{"a", QFileInfo(first_.view.image.name).completeBaseName()},
+                                        {"b", QFileInfo(second_->view.image.name).completeBaseName()}});
+    } else if (!shown()->view.caption.isEmpty()) {
+        text = shown()->view.caption;
+    } else {
+        caption = false;
+        switch (first_.view.mode) {
+        case WindowMode::Auto:
+            text = t("image.hint_auto");
+            break;
+        case WindowMode::Shared:
+            text = t("image.hint_shared");
+            break;
+        case WindowMode::Single:
+            text = t("image.hint_single");
+            break;
+        }
     }
     const QFont font = app_font(HINT_POINTS);
     const double box_width = text_width(font, text) + 20.0;
@@ -549,7 +787,9 @@ ImageView::ModeHint ImageView::mode_hint() const {
     }
     const double room = std::max(0.0, width() - 2.0 * HINT_MARGIN);
     if (box_width > room) {
-        text = QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(0.0, room - 20.0));
+        // A caption keeps both ends: the version's letter and its points.
+        text = QFontMetricsF(font).elidedText(text, caption ? Qt::ElideMiddle : Qt::ElideRight,
+                                              std::max(0.0, room - 20.0));
     }
     const double fitted = std::min(box_width, room);
     return {text, QRectF(HINT_MARGIN, height() - 12.0 - 26.0, fitted, 26.0)};
@@ -558,6 +798,30 @@ ImageView::ModeHint ImageView::mode_hint() const {
 void ImageView::paint_mode_hint(QPainter& painter) const {
     const ModeHint hint = mode_hint();
     paint_box(painter, hint.box, 8.0, BADGE_FILL, C.LINE, app_font(HINT_POINTS), C.TX_2, hint.text);
+}
+
+void ImageView::paint_scale(QPainter& painter) const {
+    const double range = difference_range();
+    const QString text =
+        range > 0.0 ? t("image.diff_range", {{"range", percent_text(range * 100.0)}}) : t("image.diff_none");
+    const QFont font = app_font(BADGE_POINTS);
+    const double box_width = 10.0 + SCALE_BAR + 10.0 + text_width(font, text) + 12.0;
+    const QRectF box(width() - BADGE_MARGIN - box_width, height() - 12.0 - 26.0, box_width, 26.0);
+    painter.setPen(QPen(qcolor(C.LINE), 1.0));
+    painter.setBrush(qcolor(BADGE_FILL));
+    painter.drawRoundedRect(box, 8.0, 8.0);
+    const QRectF bar(box.left() + 10.0, box.center().y() - 4.0, SCALE_BAR, 8.0);
+    QLinearGradient ramp(bar.topLeft(), bar.topRight());
+    for (const double at : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        ramp.setColorAt(at, QColor::fromRgb(difference_colour((at * 2.0 - 1.0) * range, range)));
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ramp);
+    painter.drawRect(bar);
+    painter.setFont(font);
+    painter.setPen(qcolor(C.TX_2));
+    painter.drawText(QRectF(bar.right() + 10.0, box.top(), box.right() - bar.right() - 10.0, box.height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, text);
 }
 
 } // namespace keenstack::ui

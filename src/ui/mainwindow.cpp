@@ -218,6 +218,10 @@ void MainWindow::_build_menu() {
     }
     view->addSeparator();
     view->addAction(t("menu.reset_area"), this, &MainWindow::_reset_rect);
+    view->addSeparator();
+    view->addActions(image_pane_->zoom_actions());
+    view->addSeparator();
+    view->addActions(image_pane_->compare_actions());
 
     QMenu* languages = bar->addMenu(t("menu.language"));
     auto* language_group = new QActionGroup(this);
@@ -470,20 +474,27 @@ void MainWindow::step_selection(int step) {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && !run_.metrics.empty()) {
+    const bool press = event->type() == QEvent::KeyPress;
+    if ((press || event->type() == QEvent::KeyRelease) && !run_.metrics.empty()) {
         const auto* widget = qobject_cast<QWidget*>(watched);
         const auto* key = static_cast<QKeyEvent*>(event);
         // The menu bar steps through its menus with the same keys.
         if (widget != nullptr && widget->window() == this && !takes_text(widget) &&
             qobject_cast<const QMenuBar*>(widget) == nullptr &&
             (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            switch (key->key()) {
+            // The image card first: Space and, while zoomed, the arrows are its own.
+            if (image_pane_->handle_key(*key)) {
+                return true;
+            }
+            switch (press ? key->key() : Qt::Key_unknown) {
             case Qt::Key_Right:
             case Qt::Key_Down:
+            case Qt::Key_PageDown:
                 step_selection(1);
                 return true;
             case Qt::Key_Left:
             case Qt::Key_Up:
+            case Qt::Key_PageUp:
                 step_selection(-1);
                 return true;
             default:

@@ -112,7 +112,8 @@ public:
     QAction* html_action() const { return action_html_; }
 
 protected:
-    /// Arrow keys step through the images wherever the focus is, except in a text field.
+    /// Arrow keys and Page Up/Down step through the images wherever the focus is, except in a text
+    /// field; the image card takes Space and, while its image is zoomed, the arrows first.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <numbers>
 #include <span>
+#include <tuple>
 #include <vector>
 
 #include <QFileInfo>
@@ -61,6 +62,12 @@ LoadedImage loaded_image(const QString& path, const Plane& data) {
     image.dtype = QStringLiteral("float32");
     image.bit_depth = 32;
     image.mean_level = mean(std::span<const float>(data.data(), data.size()));
+    return image;
+}
+
+LoadedImage displayed_image(const QString& path, const Plane& data, int max_edge) {
+    LoadedImage image = loaded_image(path, data);
+    std::tie(image.preview, image.preview_scale) = detail::_make_preview(data, max_edge);
     return image;
 }
 

@@ -42,6 +42,10 @@ Plane gaussian_noise(int width, int height, double sigma, unsigned seed,
 /// file name, the raw shape the plane's, the mean level the mean of its values.
 LoadedImage loaded_image(const QString& path, const Plane& data);
 
+/// loaded_image of `data` with the display copy the loader would make, its longer edge at most
+/// `max_edge`.
+LoadedImage displayed_image(const QString& path, const Plane& data, int max_edge = detail::PREVIEW_MAX_EDGE);
+
 /// A natural-looking texture: amplitude falling as 1 / frequency, like surface detail of the Sun
 /// or the Moon, around 0.5 with deviation 0.1.
 Plane textured_scene(int width, int height, unsigned seed);

@@ -45,8 +45,13 @@ constexpr QSize VIEW_SIZE(432, 392);
 constexpr QSize NATIVE(600, 540);
 constexpr QPoint FIT_CENTRE(216, 196);
 
-Plane preview(double level = 0.5) {
-    return test::plane_from(400, 360, test::ramp(level, 0.001, 0.0));
+// A version whose display copy is the 400 × 360 preview of a `native` plane.
+ViewImage version(double level = 0.5, double per_x = 0.001, QSize native = NATIVE,
+                  const QString& name = QStringLiteral("stack.tif")) {
+    const Plane data = test::plane_from(native.width(), native.height(), test::ramp(level, per_x, 0.0));
+    ViewImage shown;
+    shown.image = test::displayed_image(name, data, 400);
+    return shown;
 }
 
 void send_move(QWidget& widget, QPoint position, Qt::MouseButtons buttons,
@@ -74,7 +79,7 @@ protected:
     void SetUp() override {
         view.resize(VIEW_SIZE);
         view.show();
-        view.set_image(preview(), NATIVE, QStringLiteral("stack.tif"));
+        view.set_image(version());
     }
 
     std::optional<Rect> drawn_after(const std::function<void()>& action) {
@@ -287,7 +292,7 @@ TEST_F(ImageViewTest, PanningNeedsZoomAndStopsAThirdBeyondTheEdge) {
         EXPECT_NEAR(view.pan().x(), expected.x(), 1e-9) << c.what;
         EXPECT_NEAR(view.pan().y(), expected.y(), 1e-9) << c.what;
         EXPECT_EQ(view.zoom_level(), zoom) << c.what;
-        EXPECT_EQ(view.cursor().shape(), Qt::CrossCursor) << c.what;
+        EXPECT_EQ(view.cursor().shape(), Qt::OpenHandCursor) << c.what; // a left drag would pan on
     }
 }
 
@@ -317,7 +322,7 @@ TEST_F(ImageViewTest, ZoomSurvivesAnotherVersionOfTheSameSizeOnly) {
     const double zoom = view.zoom_level();
     const QPointF pan = view.pan();
 
-    view.set_image(preview(0.3), NATIVE, QStringLiteral("other.tif"));
+    view.set_image(version(0.3, 0.001, NATIVE, QStringLiteral("other.tif")));
     EXPECT_EQ(view.zoom_level(), zoom);
     EXPECT_EQ(view.pan(), pan);
     EXPECT_EQ(view.image_name(), "other.tif");
@@ -328,7 +333,7 @@ TEST_F(ImageViewTest, ZoomSurvivesAnotherVersionOfTheSameSizeOnly) {
     EXPECT_EQ(view.window(), std::nullopt);
     EXPECT_TRUE(view.fit_rect().isEmpty());
 
-    view.set_image(preview(), QSize(800, 720));
+    view.set_image(version(0.5, 0.001, QSize(800, 720)));
     EXPECT_EQ(view.zoom_level(), 1.0);
     EXPECT_EQ(view.pan(), QPointF(0.0, 0.0));
 }
@@ -348,14 +353,12 @@ TEST_F(ImageViewTest, PaintsTheImageHandedOverLast) {
         view.render(&frame);
         return qGray(frame.pixel(view.fit_rect().center().toPoint() + QPoint(0, 60)));
     };
-    const auto constant = [](double level) {
-        return test::plane_from(400, 360, test::ramp(level, 0.0, 0.0));
-    };
+    const auto constant = [](double level) { return version(level, 0.0); };
     // Sizes where the preview is scaled to fit, so that the view keeps a fitted copy.
     view.resize(600, 400);
-    view.set_image(constant(0.2), NATIVE);
+    view.set_image(constant(0.2));
     EXPECT_EQ(grey_at_centre(), 51);
-    view.set_image(constant(0.8), NATIVE);
+    view.set_image(constant(0.8));
     EXPECT_EQ(grey_at_centre(), 204);
     view.resize(700, 450);
     EXPECT_EQ(grey_at_centre(), 204);
@@ -468,12 +471,13 @@ public:
 };
 
 TEST(ImageViewScreenshot, WindowAtZoomOneAndFourAndWhileDrawing) {
-    const Plane moon = moon_preview(1400, 1000);
+    ViewImage moon;
+    moon.image = test::displayed_image(QStringLiteral("moon.tif"), moon_preview(2800, 2000));
     for (const char* code : {"de", "en"}) {
         const LanguageScope language{QString::fromLatin1(code)};
         Host host;
         ImageView& view = *host.view;
-        view.set_image(moon, QSize(2800, 2000), QStringLiteral("moon.tif"));
+        view.set_image(moon);
         view.set_rect(Rect{1500, 760, 512}, WindowMode::Shared);
         save_screenshot(host, QStringLiteral("imageview_zoom1_") + code);
 

@@ -18,7 +18,7 @@ float clip_unit(float value) {
 
 } // namespace
 
-GreyImage display_stretch(const Plane& plane) {
+DisplayStretch display_bounds(const Plane& plane) {
     if (plane.empty()) {
         return {};
     }
@@ -30,18 +30,20 @@ GreyImage display_stretch(const Plane& plane) {
     }
     const std::array<double, 2> qs{DISPLAY_LOW_PERCENT / 100.0, DISPLAY_HIGH_PERCENT / 100.0};
     const std::vector<double> bounds = quantiles(clipped, qs);
-    const double lo = bounds[0];
     const double spread = bounds[1] - bounds[0];
-    const bool stretch = spread > DISPLAY_MIN_SPREAD;
+    return {bounds[0], spread, spread > DISPLAY_MIN_SPREAD};
+}
 
+GreyImage display_stretch(const Plane& plane) {
+    if (plane.empty()) {
+        return {};
+    }
+    const DisplayStretch stretch = display_bounds(plane);
+    const std::size_t n = plane.size();
+    const float* source = plane.data();
     GreyImage image{plane.width(), plane.height(), std::vector<std::uint8_t>(n)};
     for (std::size_t i = 0; i < n; ++i) {
-        double value = clipped[i];
-        if (stretch) {
-            value = std::clamp((value - lo) / spread, 0.0, 1.0);
-        }
-        // Truncation toward zero: only a value of exactly 1 reaches 255.
-        image.bytes[i] = static_cast<std::uint8_t>(value * 255.0);
+        image.bytes[i] = stretch.grey(source[i]);
     }
     return image;
 }

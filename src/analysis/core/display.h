@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +26,29 @@ inline constexpr double DISPLAY_LOW_PERCENT = 0.2;
 inline constexpr double DISPLAY_HIGH_PERCENT = 99.8;
 /// A percentile spread at or below this counts as a constant image, which is not stretched.
 inline constexpr double DISPLAY_MIN_SPREAD = 1e-6;
+
+/// Where the display stretch of one plane puts black and white, so that other planes (the native
+/// plane behind a display copy) are shown with the very same grey levels.
+struct DisplayStretch {
+    double lo = 0.0;
+    double spread = 1.0;
+    bool stretched = false; ///< false for a constant plane, whose clipped values are shown as they are
+
+    /// The grey level of one value: clipped to 0 … 1 (NaN as 0), stretched, · 255 cut toward zero.
+    std::uint8_t grey(float value) const noexcept {
+        double v = value > 0.0F ? std::min(static_cast<double>(value), 1.0) : 0.0;
+        if (stretched) {
+            v = std::clamp((v - lo) / spread, 0.0, 1.0);
+        }
+        // Truncation toward zero: only a value of exactly 1 reaches 255.
+        return static_cast<std::uint8_t>(v * 255.0);
+    }
+    bool operator==(const DisplayStretch&) const = default;
+};
+
+/// The stretch of a plane: the 0.2 and 99.8 percentiles of its clipped values (linear
+/// interpolation); not stretched when they lie at most 1e-6 apart or the plane is empty.
+DisplayStretch display_bounds(const Plane& plane);
 
 /// The plane as grey bytes: values clipped to 0 … 1 (NaN as 0), the 0.2 and 99.8 percentiles of
 /// the clipped values (linear interpolation) stretched to 0 … 1 and clipped again, then · 255 cut
