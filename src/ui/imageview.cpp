@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -233,10 +234,14 @@ double ImageView::pixel_scale() const {
 }
 
 QRectF ImageView::fit_rect() const {
+    return fit_for(size());
+}
+
+QRectF ImageView::fit_for(QSize size) const {
     if (!has_image() || native_size_.width() <= 0 || native_size_.height() <= 0) {
         return {};
     }
-    const QRectF area = QRectF(rect()).adjusted(BORDER, BORDER, -BORDER, -BORDER);
+    const QRectF area = QRectF(QPointF(), QSizeF(size)).adjusted(BORDER, BORDER, -BORDER, -BORDER);
     if (area.width() <= 0.0 || area.height() <= 0.0) {
         return {};
     }
@@ -357,23 +362,48 @@ bool ImageView::pan_by(QPointF delta) {
 }
 
 void ImageView::follow(const ImageView& leader) {
-    const QRectF fit = fit_rect();
     const QRectF lead = leader.display_rect();
-    if (fit.isEmpty() || lead.isEmpty()) {
+    if (lead.isEmpty()) {
         return;
     }
-    // The leader's scale in screen pixels per image pixel, and the point in the coordinates both
-    // share (an image point plus its shift) at the leader's centre, go to this view's centre.
+    // The leader's scale and the point both share (an image point plus its shift) at its centre.
     const double scale = lead.width() / leader.native_size_.width();
-    const QPointF shared = (QRectF(leader.rect()).center() - lead.topLeft()) / scale;
+    place(scale, (QRectF(leader.rect()).center() - lead.topLeft()) / scale);
+    update();
+}
+
+void ImageView::place(double scale, QPointF centre) {
+    const QRectF fit = fit_rect();
+    if (fit.isEmpty()) {
+        return;
+    }
     zoom_ = scale / (fit.width() / native_size_.width());
-    const QPointF top_left = QRectF(rect()).center() - shared * scale;
+    const QPointF top_left = QRectF(rect()).center() - centre * scale;
     pan_ = top_left + QPointF(native_size_.width(), native_size_.height()) * (scale / 2.0) - fit.center();
     if (std::abs(zoom_ - 1.0) <= FIT_TOLERANCE) {
         zoom_ = 1.0;
         pan_ = {};
     }
-    update();
+}
+
+void ImageView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QRectF before = fit_for(event->oldSize());
+    if (!zoomed() || before.isEmpty() || fit_rect().isEmpty()) {
+        return;
+    }
+    QRectF shown(0.0, 0.0, before.width() * zoom_, before.height() * zoom_);
+    shown.moveCenter(before.center() + pan_);
+    const double scale = shown.width() / native_size_.width();
+    const QPointF old_centre(event->oldSize().width() / 2.0, event->oldSize().height() / 2.0);
+    place(scale, (old_centre - shown.topLeft()) / scale);
+    if (zoomed()) {
+        clamp_pan();
+    } else {
+        zoom_ = 1.0;
+        pan_ = {};
+    }
+    emit view_changed();
 }
 
 ImageView::Handle ImageView::hit_test(QPointF point) const {
@@ -800,10 +830,15 @@ void ImageView::paint_mode_hint(QPainter& painter) const {
     paint_box(painter, hint.box, 8.0, BADGE_FILL, C.LINE, app_font(HINT_POINTS), C.TX_2, hint.text);
 }
 
+QString ImageView::scale_text() const {
+    const double range = difference_range();
+    return range > 0.0 ? t("image.diff_range", {{"range", percent_text(range * 100.0)}})
+                       : t("image.diff_none");
+}
+
 void ImageView::paint_scale(QPainter& painter) const {
     const double range = difference_range();
-    const QString text =
-        range > 0.0 ? t("image.diff_range", {{"range", percent_text(range * 100.0)}}) : t("image.diff_none");
+    const QString text = scale_text();
     const QFont font = app_font(BADGE_POINTS);
     const double box_width = 10.0 + SCALE_BAR + 10.0 + text_width(font, text) + 12.0;
     const QRectF box(width() - BADGE_MARGIN - box_width, height() - 12.0 - 26.0, box_width, 26.0);

@@ -135,6 +135,9 @@ public:
     /// The range of the difference's colour scale (luminance, 0 … 1) for the versions held; 0
     /// without a second version.
     double difference_range() const;
+    /// The text beside the difference's colour bar: its range in per cent of full scale, or that
+    /// the versions do not differ.
+    QString scale_text() const;
 
     /// The zoom badge's text and box as they would be painted now, top right.
     QString badge_text() const;
@@ -161,6 +164,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    /// A zoomed image keeps its scale and the image point at the centre; the whole image stays whole.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     enum class Handle { None, Move, TopLeft, TopRight, BottomLeft, BottomRight };
@@ -188,6 +193,11 @@ private:
         QImage image;
     };
 
+    /// fit_rect for a widget of `size`.
+    QRectF fit_for(QSize size) const;
+    /// Shows `scale` screen pixels per image pixel with the shared point `centre` (an image point
+    /// plus its shift) at the widget's centre.
+    void place(double scale, QPointF centre);
     const Held* shown() const;
     /// The shift of the version drawn now.
     QPoint shown_shift() const;

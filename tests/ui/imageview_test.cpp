@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -24,6 +25,7 @@
 #include "i18n/i18n.h"
 #include "support/qstring_print.h"
 #include "support/synthetic.h"
+#include "support/tiff_fixture.h"
 #include "ui/theme.h"
 #include "widget_testing.h"
 
@@ -406,6 +408,176 @@ TEST_F(ImageViewTest, ModeHintNeverMeetsTheZoomBadge) {
     }
     view.resize(280, HEIGHT);
     save_screenshot(view, QStringLiteral("imageview_hint_narrow"));
+}
+
+// The greys of a frame of `view` in the square of `side` device pixels around `centre`.
+std::vector<int> greys_around(ImageView& view, QPoint centre, int side) {
+    const QImage frame = view.grab().toImage();
+    std::vector<int> greys;
+    for (int y = centre.y() - side / 2; y < centre.y() + side / 2; ++y) {
+        for (int x = centre.x() - side / 2; x < centre.x() + side / 2; ++x) {
+            greys.push_back(qGray(frame.pixel(x, y)));
+        }
+    }
+    return greys;
+}
+
+TEST(ImageViewPixels, ACheckerboardFileIsACheckerboardAtOneToOneAndGreyAtFit) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("checker.tif"));
+    test::TiffPage page;
+    page.width = 1200;
+    page.height = 800;
+    page.sample = test::Sample::u8;
+    page.value = [](int, int x, int y) { return (x + y) % 2 == 0 ? 0.0 : 255.0; };
+    test::write_tiff(path, {page});
+    ViewImage checker;
+    checker.image = load_image(path);
+    ImageView view;
+    view.resize(632, 432); // the fit rectangle is 600 × 400 at (16, 16): half a pixel per pixel
+    view.show();
+    view.set_image(checker);
+    EXPECT_DOUBLE_EQ(view.pixel_scale(), 0.5);
+    for (const int grey : greys_around(view, {316, 216}, 40)) {
+        ASSERT_EQ(grey, 127); // the mean of black and white, 0.5 · 255 cut
+    }
+
+    view.zoom_one_to_one();
+    EXPECT_DOUBLE_EQ(view.pixel_scale(), 1.0);
+    EXPECT_TRUE(view.badge_text().startsWith(QStringLiteral("100 %  ·  ")))
+        << view.badge_text().toStdString();
+    const std::vector<int> greys = greys_around(view, {316, 216}, 40);
+    for (std::size_t i = 0; i < greys.size(); ++i) {
+        const std::size_t x = i % 40;
+        const std::size_t y = i / 40;
+        ASSERT_TRUE(greys[i] == 0 || greys[i] == 255) << x << ", " << y << ": " << greys[i];
+        if (x > 0) {
+            ASSERT_NE(greys[i], greys[i - 1]) << x << ", " << y;
+        }
+        if (y > 0) {
+            ASSERT_NE(greys[i], greys[i - 40]) << x << ", " << y;
+        }
+    }
+}
+
+TEST(ImageViewPixels, NativePixelsShowWithTheStretchOfTheDisplayCopy) {
+    // The display copy spans 0.2 … 0.6, the native plane is 0.4 everywhere: it must show as the
+    // display copy shows 0.4, not as its own constant plane would.
+    ViewImage shown;
+    shown.image =
+        test::loaded_image(QStringLiteral("a.tif"), test::plane_from(600, 540, test::ramp(0.4, 0.0, 0.0)));
+    const Plane preview = test::plane_from(400, 360, test::ramp(0.2, 0.4 / 399.0, 0.0));
+    shown.image.preview = preview;
+    ImageView view;
+    view.resize(VIEW_SIZE);
+    view.show();
+    view.set_image(shown);
+    for (int i = 0; i < 10; ++i) {
+        view.zoom_step(1);
+    }
+    ASSERT_GT(view.pixel_scale(), 2.0);
+    const int expected = display_bounds(preview).grey(0.4F);
+    EXPECT_NE(expected, 102);
+    for (const int grey : greys_around(view, FIT_CENTRE, 20)) {
+        ASSERT_EQ(grey, expected);
+    }
+}
+
+TEST(ImageViewPixels, ZoomReachesEightDevicePixelsPerPixelOnAnySizeAndOneToOneBelowTheFit) {
+    struct Case {
+        const char* what;
+        QSize native;
+        double fit_scale; ///< device pixels per image pixel at fit in the 432 × 392 view
+    };
+    const Case cases[] = {
+        {"fit at two thirds: twelve times the fit", {600, 540}, 400.0 / 600.0},
+        {"large: eight to one", {4000, 3000}, 0.1},
+        {"small, enlarged to fit: twelve times the fit", {120, 100}, 400.0 / 120.0},
+    };
+    for (const Case& c : cases) {
+        ImageView view;
+        view.resize(VIEW_SIZE);
+        view.show();
+        view.set_image(version(0.5, 0.0, c.native));
+        EXPECT_NEAR(view.pixel_scale(), c.fit_scale, 1e-12) << c.what;
+        for (int i = 0; i < 80; ++i) {
+            send_wheel(view, FIT_CENTRE, {0, 120});
+        }
+        EXPECT_NEAR(view.pixel_scale(), std::max(ImageView::MAX_PIXEL_SCALE, 12.0 * c.fit_scale), 1e-9)
+            << c.what;
+        view.zoom_one_to_one();
+        EXPECT_NEAR(view.pixel_scale(), 1.0, 1e-12) << c.what;
+        // Out of 1:1 the wheel stops at the fit, or stays where a small image already is below it.
+        send_wheel(view, FIT_CENTRE, {0, -120 * 40});
+        EXPECT_NEAR(view.pixel_scale(), std::min(1.0, c.fit_scale), 1e-12) << c.what;
+    }
+}
+
+TEST_F(ImageViewTest, ZoomedALeftDragPansWhereItDoesNotGrabTheWindowsFrame) {
+    enum class Spot { Outside, Inside, Frame };
+    struct Case {
+        const char* what;
+        Spot spot;
+        Qt::KeyboardModifiers modifiers;
+        bool space;
+        bool pans;
+        std::optional<Rect> drawn;
+    };
+    // 30 × 20 screen pixels are 30 / (1.18³ · 2/3) = 27.4 × 18.3 image pixels.
+    const Case cases[] = {
+        {"outside the window", Spot::Outside, Qt::NoModifier, false, true, std::nullopt},
+        {"inside the window", Spot::Inside, Qt::NoModifier, false, true, std::nullopt},
+        {"Space on the frame", Spot::Frame, Qt::NoModifier, true, true, std::nullopt},
+        {"on the frame", Spot::Frame, Qt::NoModifier, false, false, Rect{177, 168, 150}},
+        {"Shift outside, too short to draw", Spot::Outside, Qt::ShiftModifier, false, false, std::nullopt},
+    };
+    const QPoint by(30, 20);
+    for (const Case& c : cases) {
+        view.reset_view();
+        view.set_rect(Rect{150, 150, 150});
+        zoom_in(3);
+        const QRectF square = view.image_to_screen(Rect{150, 150, 150});
+        const QPoint inside = square.center().toPoint();
+        const QPoint from = c.spot == Spot::Inside ? inside
+                            : c.spot == Spot::Frame
+                                ? QPoint(static_cast<int>(square.left()) + 2, inside.y())
+                                : QPoint(static_cast<int>(square.left()) - 40, inside.y());
+        const QPointF pan = view.pan();
+        view.set_space_held(c.space);
+        const std::optional<Rect> drawn =
+            drawn_after([&] { drag(view, from, from + by, Qt::LeftButton, c.modifiers); });
+        view.set_space_held(false);
+        EXPECT_EQ(drawn, c.drawn) << c.what;
+        EXPECT_EQ(view.pan() - pan, c.pans ? QPointF(by) : QPointF()) << c.what;
+    }
+    // Shift and a longer drag draw a new window while zoomed.
+    const QPoint outside = view.image_to_screen(Rect{150, 150, 150}).topLeft().toPoint() - QPoint(40, 0);
+    const std::optional<Rect> drawn = drawn_after(
+        [&] { drag(view, outside, outside + QPoint(120, 90), Qt::LeftButton, Qt::ShiftModifier); });
+    ASSERT_TRUE(drawn.has_value());
+    EXPECT_EQ(drawn->size, 109); // 120 / (1.18³ · 2/3) = 109.6, cut
+}
+
+TEST_F(ImageViewTest, TheDifferenceOfAnImageAndItselfIsZeroEverywhereAndTheScaleSaysSo) {
+    const ViewImage same = version(0.5, 0.001);
+    view.set_image(same);
+    view.set_second(same);
+    view.set_content(ViewContent::Difference);
+    EXPECT_EQ(view.difference_range(), 0.0);
+    EXPECT_EQ(view.scale_text(), "kein Unterschied");
+    const QImage frame = view.grab().toImage();
+    const QRect fit = view.fit_rect().toRect().adjusted(2, 60, -2, -60);
+    for (int y = fit.top(); y < fit.bottom(); y += 3) {
+        for (int x = fit.left(); x < fit.right(); x += 3) {
+            ASSERT_EQ(frame.pixel(x, y), difference_colour(0.0, 0.0)) << x << ", " << y;
+        }
+    }
+    // Brighter by 0.05 everywhere: the range is 5 %, every pixel the full colour of a negative
+    // difference.
+    view.set_second(version(0.55, 0.001));
+    EXPECT_NEAR(view.difference_range(), 0.05, 1e-6);
+    EXPECT_EQ(view.scale_text(), "±5,0 %");
+    EXPECT_EQ(view.grab().toImage().pixel(FIT_CENTRE), difference_colour(-1.0, 1.0));
 }
 
 TEST(ArrayToImage, GivesGreyBytesWithColumnsAsWidth) {
