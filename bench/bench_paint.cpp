@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Painting must keep up with the pointer while the user zooms, pans, drags and hovers: one frame of
 // a view as the main window shows it (1100 × 500 px) is expected to take under 5 ms, as a median
-// over repetitions, after a first paint has warmed the caches up. Each view is one BENCHMARK
-// function built on the shared paint_frames().
+// over repetitions, after a first paint has warmed the caches up. A frame of real pixels panned at
+// 1:1 over a whole 1920 × 1080 screen, alone or as two versions side by side, is expected to take
+// under 16 ms, one screen refresh. Each view is one BENCHMARK function built on the shared
+// paint_frames().
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPointF>
 #include <QSize>
@@ -30,14 +33,17 @@ namespace keenstack {
 namespace {
 
 constexpr QSize VIEW_SIZE(1100, 500);
+constexpr QSize SCREEN_SIZE(1920, 1080);
 constexpr double TARGET_MS = 5.0;
+constexpr double SCREEN_TARGET_MS = 16.0;
 constexpr int REPETITIONS = 10;
 
 /// Times one paint of `widget` per iteration into an image of the widget's size on the window's
 /// dark ground, as a backing store would receive it; `before_each` runs before every timed paint.
 /// The first paint, untimed, warms glyph and pixmap caches up.
-void paint_frames(benchmark::State& state, QWidget& widget, const std::function<void()>& before_each = {}) {
-    widget.resize(VIEW_SIZE);
+void paint_frames(benchmark::State& state, QWidget& widget, const std::function<void()>& before_each = {},
+                  QSize size = VIEW_SIZE) {
+    widget.resize(size);
     QImage target(widget.size(), QImage::Format_ARGB32_Premultiplied);
     target.fill(qcolor(C.BG_0));
     widget.render(&target);
@@ -88,6 +94,60 @@ void BM_ImageViewZoom4(benchmark::State& state) {
     paint_frames(state, view);
 }
 BENCHMARK(BM_ImageViewZoom4)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(REPETITIONS)
+    ->MeasureProcessCPUTime();
+
+// A 4000 × 3000 stack, as a 12-megapixel camera records it, and its display copy.
+const ui::ViewImage& large_stack(unsigned seed) {
+    static std::map<unsigned, ui::ViewImage> made;
+    ui::ViewImage& image = made[seed];
+    if (image.image.data.empty()) {
+        image.image =
+            test::displayed_image(QStringLiteral("stack.tif"), test::textured_scene(4000, 3000, seed));
+    }
+    return image;
+}
+
+// Every frame is panned by a pixel, so that it renders its pixels anew as while dragging.
+std::function<void()> pan_each_frame(ui::ImageView& view) {
+    return [&view, step = 1.0]() mutable {
+        view.pan_by({step, 0.0});
+        step = -step;
+    };
+}
+
+void BM_ImageViewOneToOneScreen(benchmark::State& state) {
+    ui::ImageView view;
+    view.resize(SCREEN_SIZE);
+    view.set_image(large_stack(21));
+    view.zoom_one_to_one();
+    paint_frames(state, view, pan_each_frame(view), SCREEN_SIZE);
+}
+BENCHMARK(BM_ImageViewOneToOneScreen)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(REPETITIONS)
+    ->MeasureProcessCPUTime();
+
+// Two versions side by side at 1:1, B following A, on one screen.
+void BM_SideBySideOneToOneScreen(benchmark::State& state) {
+    QWidget screen;
+    auto* row = new QHBoxLayout(&screen);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* a = new ui::ImageView;
+    auto* b = new ui::ImageView;
+    row->addWidget(a);
+    row->addWidget(b);
+    screen.resize(SCREEN_SIZE);
+    row->activate();
+    a->set_image(large_stack(21));
+    b->set_image(large_stack(22));
+    QObject::connect(a, &ui::ImageView::view_changed, b, [a, b] { b->follow(*a); });
+    a->zoom_one_to_one();
+    paint_frames(state, screen, pan_each_frame(*a), SCREEN_SIZE);
+}
+BENCHMARK(BM_SideBySideOneToOneScreen)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(REPETITIONS)
     ->MeasureProcessCPUTime();
@@ -147,9 +207,10 @@ public:
 
     void print_verdicts() const {
         for (const auto& [name, median] : medians_) {
+            const double target = name.find("Screen") != std::string::npos ? SCREEN_TARGET_MS : TARGET_MS;
             std::printf("%s: median %.2f ms per frame, %.2f ms CPU (target under %.0f ms): %s\n",
-                        name.c_str(), median.wall_ms, median.cpu_ms, TARGET_MS,
-                        median.wall_ms < TARGET_MS ? "met" : "missed");
+                        name.c_str(), median.wall_ms, median.cpu_ms, target,
+                        median.wall_ms < target ? "met" : "missed");
         }
     }
 

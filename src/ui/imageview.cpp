@@ -7,7 +7,6 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QResizeEvent>
 #include <QWheelEvent>
 
@@ -73,6 +72,23 @@ void paint_box(QPainter& painter, const QRectF& box, double radius, const char* 
 
 double text_width(const QFont& font, const QString& text) {
     return QFontMetricsF(font).horizontalAdvance(text);
+}
+
+// `all` less `hole` filled with `color`, as four plain bands: a path around the hole would send
+// every pixel through the rasteriser.
+void fill_around(QPainter& painter, const QRectF& all, const QRectF& hole_wanted, const QColor& color) {
+    const QRectF hole = hole_wanted.intersected(all);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (hole.isEmpty()) {
+        painter.fillRect(all, color);
+    } else {
+        painter.fillRect(QRectF(all.left(), all.top(), all.width(), hole.top() - all.top()), color);
+        painter.fillRect(QRectF(all.left(), hole.bottom(), all.width(), all.bottom() - hole.bottom()), color);
+        painter.fillRect(QRectF(all.left(), hole.top(), hole.left() - all.left(), hole.height()), color);
+        painter.fillRect(QRectF(hole.right(), hole.top(), all.right() - hole.right(), hole.height()), color);
+    }
+    painter.restore();
 }
 
 // A share as the badge and the colour scale print it: whole per cent from 10 on, finer below.
@@ -667,7 +683,8 @@ double ImageView::difference_range() const {
 void ImageView::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), qcolor(BACKGROUND));
+    // The picture is opaque: the ground is laid only around it.
+    fill_around(painter, QRectF(rect()), has_image() ? image_area() : QRectF(), qcolor(BACKGROUND));
     if (!has_image()) {
         painter.setFont(app_font(12.0));
         painter.setPen(qcolor(C.TX_3));
@@ -685,17 +702,27 @@ void ImageView::paintEvent(QPaintEvent* /*event*/) {
     }
 }
 
+QRectF ImageView::placed_rect() const {
+    const QRectF shown_rect = display_rect();
+    const double scale = shown_rect.width() / native_size_.width();
+    const ViewImage& view = shown()->view;
+    // The version's own rectangle: the first image's place moved by its shift.
+    return {shown_rect.topLeft() + QPointF(view.shift) * scale,
+            QSizeF(view.image.width() * scale, view.image.height() * scale)};
+}
+
+QRectF ImageView::image_area() const {
+    return placed_rect().intersected(QRectF(rect()));
+}
+
 void ImageView::paint_image(QPainter& painter) {
     const Held& held = *shown();
     const bool difference = content_ == ViewContent::Difference && second_;
     const double dpr = devicePixelRatioF();
-    const QRectF shown_rect = display_rect();
-    const double scale = shown_rect.width() / native_size_.width(); // screen pixels per image pixel
+    const double scale = display_rect().width() / native_size_.width(); // screen pixels per image pixel
     const LoadedImage& image = held.view.image;
-    // The version's own rectangle: the first image's place moved by its shift.
-    const QRectF placed(shown_rect.topLeft() + QPointF(held.view.shift) * scale,
-                        QSizeF(image.width() * scale, image.height() * scale));
-    const QRectF visible = placed.intersected(QRectF(rect()));
+    const QRectF placed = placed_rect();
+    const QRectF visible = image_area();
     if (visible.isEmpty()) {
         return;
     }
@@ -744,11 +771,7 @@ void ImageView::paint_image(QPainter& painter) {
 
 void ImageView::paint_window(QPainter& painter, const Square& square) const {
     const QRectF& s = square.screen;
-    QPainterPath outside;
-    outside.setFillRule(Qt::OddEvenFill);
-    outside.addRect(QRectF(rect()));
-    outside.addRect(s);
-    painter.fillPath(outside, qcolor(DIMMING));
+    fill_around(painter, QRectF(rect()), s, qcolor(DIMMING));
 
     painter.setPen(QPen(qcolor(C.SELECT), 1.4));
     painter.setBrush(Qt::NoBrush);

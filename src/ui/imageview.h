@@ -199,6 +199,9 @@ private:
     /// plus its shift) at the widget's centre.
     void place(double scale, QPointF centre);
     const Held* shown() const;
+    /// Where the version drawn now lies on screen, and the part of it inside the view.
+    QRectF placed_rect() const;
+    QRectF image_area() const;
     /// The shift of the version drawn now.
     QPoint shown_shift() const;
     bool has_image() const;

@@ -580,6 +580,65 @@ TEST_F(ImageViewTest, TheDifferenceOfAnImageAndItselfIsZeroEverywhereAndTheScale
     EXPECT_EQ(view.grab().toImage().pixel(FIT_CENTRE), difference_colour(-1.0, 1.0));
 }
 
+// The share of a picture's grey variance that lies in its finest detail: each pixel less the mean
+// of its 3 × 3 neighbourhood, squared and summed, over the squared deviations from the mean.
+double high_frequency_share(const QImage& frame, const QRect& area) {
+    double sum = 0.0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            sum += qGray(frame.pixel(x, y));
+        }
+    }
+    const double mean = sum / (static_cast<double>(area.width()) * area.height());
+    double fine = 0.0;
+    double total = 0.0;
+    for (int y = area.top() + 1; y < area.bottom(); ++y) {
+        for (int x = area.left() + 1; x < area.right(); ++x) {
+            double around = 0.0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    around += qGray(frame.pixel(x + dx, y + dy));
+                }
+            }
+            const double value = qGray(frame.pixel(x, y));
+            fine += std::pow(value - around / 9.0, 2.0);
+            total += std::pow(value - mean, 2.0);
+        }
+    }
+    return fine / total;
+}
+
+// Run once more with QT_SCALE_FACTOR=2 (see tests/CMakeLists.txt): a picture made in logical pixels
+// and enlarged to the screen's would lose its finest detail at the fit and regain it on zooming in.
+TEST(ImageViewHiDpi, TheFitIsAsCrispAsOneNotchIn) {
+    ImageView view;
+    view.resize(800, 520);
+    view.show();
+    const bool scaled = !qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR");
+    const double dpr = view.devicePixelRatioF();
+    if (scaled) {
+        EXPECT_EQ(dpr, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    }
+    ViewImage scene;
+    scene.image = test::displayed_image(QStringLiteral("scene.tif"), test::textured_scene(2800, 2000, 3));
+    view.set_image(scene);
+    // The middle of the image, clear of the badge and the hint, in device pixels.
+    const auto middle = [&] {
+        const QRectF logical = QRectF(view.rect()).adjusted(120, 110, -120, -110);
+        return QRect(
+            QPoint(static_cast<int>(logical.left() * dpr), static_cast<int>(logical.top() * dpr)),
+            QSize(static_cast<int>(logical.width() * dpr), static_cast<int>(logical.height() * dpr)));
+    };
+    const QImage fit = view.grab().toImage();
+    ASSERT_EQ(fit.width(), static_cast<int>(800 * dpr));
+    const double at_fit = high_frequency_share(fit, middle());
+    send_wheel(view, view.rect().center(), {0, 120});
+    const double one_notch_in = high_frequency_share(view.grab().toImage(), middle());
+    EXPECT_NEAR(at_fit / one_notch_in, 1.0, 0.2) << "fit " << at_fit << ", one notch in " << one_notch_in;
+    RecordProperty("high_frequency_share_fit", std::to_string(at_fit));
+    RecordProperty("high_frequency_share_one_notch_in", std::to_string(one_notch_in));
+}
+
 TEST(ArrayToImage, GivesGreyBytesWithColumnsAsWidth) {
     const Plane plane = Plane::from_values(3, 2, {0.0F, 0.25F, 0.5F, 0.75F, 1.0F, 1.0F});
     const QImage image = array_to_image(plane);

@@ -43,6 +43,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "qstring_print.h"
 #include "simulated_runs.h"
 #include "styled_testing.h"
@@ -543,6 +545,60 @@ TEST_F(MainWindowTest, SelectingByRowCurveLegendThumbnailAndArrowKeys) {
     QTest::keyClick(edit, Qt::Key_Left);
     EXPECT_EQ(window.comparison().selected, 2);
     EXPECT_EQ(edit->cursorPosition(), 2);
+}
+
+TEST_F(MainWindowTest, ViewerKeysZoomPanCompareAndPageKeysStepWhileZoomed) {
+    MainWindow window(simulated.function());
+    window.show();
+    answer_for(window);
+    run_files(window, folder.path(), {"a.tif", "b.tif", "c.tif"});
+    ImagePane& pane = *window.image_pane();
+    ImageView& view = *pane.image_view();
+    auto* scroll = window.findChild<QScrollArea*>();
+    scroll->setFocus();
+
+    QTest::keyClick(scroll, Qt::Key_1);
+    EXPECT_NEAR(view.pixel_scale(), 1.0, 1e-12);
+    QTest::keyClick(scroll, Qt::Key_0);
+    EXPECT_EQ(view.zoom_level(), 1.0);
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(scroll, Qt::Key_Plus);
+    }
+    EXPECT_NEAR(view.zoom_level(), std::pow(1.18, 3), 1e-9);
+    QTest::keyClick(scroll, Qt::Key_Minus);
+    EXPECT_NEAR(view.zoom_level(), std::pow(1.18, 2), 1e-9);
+
+    // Zoomed, the arrows pan and the page keys step through the versions.
+    const QPointF pan = view.pan();
+    QTest::keyClick(scroll, Qt::Key_Right);
+    expect_selected(window, 0);
+    EXPECT_EQ(view.pan() - pan, QPointF(-ImageView::KEY_PAN, 0.0));
+    QTest::keyClick(scroll, Qt::Key_PageDown);
+    expect_selected(window, 1);
+    QTest::keyClick(scroll, Qt::Key_PageUp);
+    QTest::keyClick(scroll, Qt::Key_PageUp);
+    expect_selected(window, 2);
+
+    QTest::keyClick(scroll, Qt::Key_C);
+    EXPECT_TRUE(pane.comparing());
+    EXPECT_EQ(pane.compare_mode(), CompareMode::SideBySide);
+    QTest::keyClick(scroll, Qt::Key_B);
+    EXPECT_EQ(pane.compare_mode(), CompareMode::Blink);
+    QTest::keyPress(scroll, Qt::Key_Space);
+    EXPECT_EQ(view.content(), ViewContent::Second);
+    QTest::keyRelease(scroll, Qt::Key_Space);
+    QTest::keyClick(scroll, Qt::Key_D);
+    EXPECT_EQ(view.content(), ViewContent::Difference);
+    QTest::keyClick(scroll, Qt::Key_C);
+    EXPECT_FALSE(pane.comparing());
+    // The optics fields keep their digits.
+    const double zoom = view.zoom_level();
+    QLineEdit* edit = window.header()->pixel_field()->edit();
+    edit->clear();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_1);
+    EXPECT_EQ(edit->text(), "1");
+    EXPECT_EQ(view.zoom_level(), zoom);
 }
 
 TEST_F(MainWindowTest, ADrawnWindowIsMeasuredAndResetReturnsToTheAutomaticOne) {
