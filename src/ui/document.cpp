@@ -113,6 +113,8 @@ DocumentWindow::DocumentWindow(const QString& title, const QString& text, bool m
     column->setSpacing(0);
 
     view_->setOpenLinks(false);
+    // The manuals' pictures lie beside them, in the folders where read_document finds them.
+    view_->setSearchPaths({base_dir(), QDir::currentPath()});
     connect(view_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { follow(url.toString()); });
     column->addWidget(view_, 1);
 

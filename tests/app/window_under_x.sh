@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Starts the real program on a virtual X server, once without files and once with three TIFF files,
-# waits until the results are on screen, takes screenshots and quits with Ctrl+Q. Each start must
-# end with exit code 0 and nothing at all on standard error (Qt's warnings included).
+# waits until the results are on screen, zooms to 1:1 with the key 1, takes screenshots and quits
+# with Ctrl+Q. Each start must end with exit code 0 and nothing at all on standard error (Qt's
+# warnings included).
 # Usage: window_under_x.sh PROGRAM WRITE_TEST_STACKS SCREENSHOT_FOLDER
 # Exit code 77 (a skip for CTest) when no X server can be started.
 set -euo pipefail
@@ -154,6 +155,14 @@ inside() {
     done
     convert "$work/now.xwd" "$shots/app_results.png"
     echo "results on screen after $((SECONDS - start)) s"
+    # The key 1 shows the selected image pixel for pixel, at the view's centre while the pointer is
+    # elsewhere: the picture must change.
+    xdotool mousemove --window "$window" 5 5
+    timeout 10 xdotool windowfocus --sync "$window" key 1 || fail "could not send the key 1"
+    sleep 1
+    shot "$window" "$work/one.xwd"
+    (($(differing_pixels "$work/now.xwd" "$work/one.xwd") > area / 200)) || fail "the key 1 changed nothing"
+    convert "$work/one.xwd" "$shots/app_one_to_one.png"
     quit_and_check "$window" "$pid" "$work/run.err"
 }
 

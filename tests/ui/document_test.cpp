@@ -16,7 +16,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -24,6 +26,9 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextFrame>
+#include <QTextImageFormat>
+#include <QUrl>
+#include <QVariant>
 
 // Test failures show texts as text.
 [[maybe_unused]] static void PrintTo(const QString& text, std::ostream* out) {
@@ -364,6 +369,32 @@ TEST_P(ShippedManual, EveryLinkLeadsWhereItSays) {
         ++followed;
     }
     EXPECT_GT(followed, 0);
+    QDir::setCurrent(previous);
+}
+
+TEST_P(ShippedManual, EveryPictureIsShippedAndShown) {
+    const QString file = QString::fromLatin1(GetParam());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(SHIPPED));
+    DocumentWindow window(file, read_document(file, {SHIPPED}), true);
+    QStringList pictures;
+    for (QTextBlock block = window.view()->document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (const QTextCharFormat format = it.fragment().charFormat(); format.isImageFormat()) {
+                pictures.append(format.toImageFormat().name());
+            }
+        }
+    }
+    EXPECT_GE(pictures.size(), 3);
+    for (const QString& picture : pictures) {
+        SCOPED_TRACE(picture.toStdString());
+        EXPECT_TRUE(QFileInfo::exists(QDir(SHIPPED).filePath(picture)));
+        // Each language shows its own screenshots.
+        EXPECT_TRUE(picture.endsWith(file == "README.md" ? "_de.png" : "_en.png"));
+        // The viewer hands the picture's bytes to the document, which decodes them.
+        const QVariant loaded = window.view()->loadResource(QTextDocument::ImageResource, QUrl(picture));
+        EXPECT_FALSE(QImage::fromData(loaded.toByteArray()).isNull());
+    }
     QDir::setCurrent(previous);
 }
 
