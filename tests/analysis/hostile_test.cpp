@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -18,18 +17,17 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "analysis/as3.h"
 #include "analysis/core/image.h"
 #include "analysis/core/measures.h"
 #include "analysis/run.h"
+#include "child_process.h"
 #include "i18n/i18n.h"
 #include "qstring_print.h"
 #include "tiff_fixture.h"
@@ -377,52 +375,10 @@ QString large_header(const QDir& dir) {
     return path;
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-
-// Runs `body` in a child process whose address space may grow by `headroom` bytes at most, and
-// returns what it wrote, or why it ended otherwise.
-QString in_child_with_headroom(std::uint64_t headroom, const std::function<QString()>& body) {
-    int channel[2];
-    if (pipe(channel) != 0) {
-        return QStringLiteral("(no pipe)");
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        std::uint64_t pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const auto size = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-        const rlimit limit{size + headroom, size + headroom};
-        const QByteArray said =
-            setrlimit(RLIMIT_AS, &limit) == 0 ? body().toUtf8() : QByteArray("(no limit)");
-        const bool written =
-            write(channel[1], said.constData(), static_cast<std::size_t>(said.size())) == said.size();
-        _exit(written ? 0 : 1);
-    }
-    close(channel[1]);
-    QByteArray said;
-    char buffer[4096];
-    for (ssize_t got = 0; (got = read(channel[0], buffer, sizeof buffer)) > 0;) {
-        said.append(buffer, got);
-    }
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return QStringLiteral("(child ended with status %1)").arg(status);
-    }
-    return QString::fromUtf8(said);
-}
-
 class MemoryLimit : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (SANITIZED) {
-            // The sanitizers reserve terabytes of address space: they cannot start under a limit.
+        if (test::SANITIZED) {
             GTEST_SKIP() << "no address-space limit under the sanitizers";
         }
         ASSERT_TRUE(dir_.isValid());
@@ -446,15 +402,15 @@ TEST_F(MemoryLimit, LoadImage_TheBudgetHonoursTheLimitAndAFailedAllocationSkipsT
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(in_child_with_headroom(HEADROOM,
-                                         [&] {
-                                             try {
-                                                 load_image(path, std::nullopt, c.budget);
-                                             } catch (const AnalysisError& error) {
-                                                 return error.message();
-                                             }
-                                             return QStringLiteral("(loaded)");
-                                         }),
+        EXPECT_EQ(test::in_child_with_headroom(HEADROOM,
+                                               [&] {
+                                                   try {
+                                                       load_image(path, std::nullopt, c.budget);
+                                                   } catch (const AnalysisError& error) {
+                                                       return error.message();
+                                                   }
+                                                   return QStringLiteral("(loaded)");
+                                               }),
                   TOO_LARGE);
     }
 }
@@ -468,15 +424,15 @@ TEST_F(MemoryLimit, RunAnalysis_AFailedAllocationCostsTheFileNotTheRun) {
     settings.target = Target::Sun;
     settings.paths = QStringList{large_header(dir), write_pages(dir, "good.tif", {good})};
     settings.memory_limit = std::uint64_t{1} << 40; // as if the machine had far more than it has
-    EXPECT_EQ(in_child_with_headroom(HEADROOM,
-                                     [&] {
-                                         const RunOutcome outcome = run_analysis(settings);
-                                         if (outcome.status != RunOutcome::Status::Finished) {
-                                             return outcome.failure;
-                                         }
-                                         return outcome.result.metrics.at(0).name + QLatin1Char('|') +
-                                                outcome.warnings.last();
-                                     }),
+    EXPECT_EQ(test::in_child_with_headroom(HEADROOM,
+                                           [&] {
+                                               const RunOutcome outcome = run_analysis(settings);
+                                               if (outcome.status != RunOutcome::Status::Finished) {
+                                                   return outcome.failure;
+                                               }
+                                               return outcome.result.metrics.at(0).name + QLatin1Char('|') +
+                                                      outcome.warnings.last();
+                                           }),
               "good.tif|Übersprungen: large.tif: " + TOO_LARGE);
 }
 

@@ -13,6 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include <QString>
+
+#include "child_process.h"
+#include "qstring_print.h"
+
 namespace keenstack {
 namespace {
 
@@ -119,6 +124,40 @@ TEST(OrderedFor, RethrowsWhatAPlainLoopWouldHaveThrownAfterAllItemsHandedOutAreD
                                                c.failing_before < 0 ? 10 : c.failing_before);
             EXPECT_LE(static_cast<int>(handed_out.size()), first_failure + threads);
         }
+    }
+}
+
+// Under a tight limit of the address space the system refuses most helper stacks; the items are
+// then done by the helpers it gave, or on the calling thread.
+TEST(OrderedFor, DoesEveryItemWithTheHelpersTheSystemGives) {
+    if (test::SANITIZED) {
+        GTEST_SKIP() << "no address-space limit under the sanitizers";
+    }
+    // No room for a single helper stack, then room for a few.
+    for (const std::uint64_t headroom : {std::uint64_t{1} << 20, std::uint64_t{24} << 20}) {
+        SCOPED_TRACE(headroom);
+        const QString said = test::in_child_with_headroom(headroom, [] {
+            std::mutex mutex;
+            std::vector<std::thread::id> workers;
+            std::vector<int> announced;
+            std::vector<int> runs(40, 0);
+            ordered_for(
+                40, 40, [&](int i) { announced.push_back(i); },
+                [&](int i) {
+                    const std::lock_guard lock(mutex);
+                    ++runs[static_cast<std::size_t>(i)];
+                    if (std::find(workers.begin(), workers.end(), std::this_thread::get_id()) ==
+                        workers.end()) {
+                        workers.push_back(std::this_thread::get_id());
+                    }
+                });
+            const bool each_once = std::all_of(runs.begin(), runs.end(), [](int n) { return n == 1; });
+            return QStringLiteral("%1 announced, each once: %2, fewer threads than asked: %3")
+                .arg(announced.size())
+                .arg(each_once)
+                .arg(workers.size() < 40);
+        });
+        EXPECT_EQ(said, "40 announced, each once: 1, fewer threads than asked: 1");
     }
 }
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -15,7 +16,11 @@ namespace {
 // What the calling thread and the helpers of one ordered_for share, always under `mutex`.
 class Dispatch {
 public:
-    explicit Dispatch(int helpers) : helpers_(helpers) {}
+    /// Calling thread, before the first item: the helpers that work the items.
+    void set_helpers(int helpers) {
+        const std::lock_guard lock(mutex_);
+        helpers_ = helpers;
+    }
 
     /// Calling thread: waits until a helper is free. False once an item has failed.
     bool wait_for_helper() {
@@ -84,7 +89,7 @@ private:
         }
     }
 
-    const int helpers_;
+    int helpers_ = 0;
     std::mutex mutex_;
     std::condition_variable handed_out_;
     std::condition_variable freed_;
@@ -112,34 +117,45 @@ int hardware_threads() {
 
 void ordered_for(int count, int threads, const std::function<void(int)>& before,
                  const std::function<void(int)>& work) {
-    const int helpers = std::min(threads, count);
-    if (helpers <= 1) {
+    const auto in_order = [&] {
         for (int i = 0; i < count; ++i) {
             before(i);
             work(i);
         }
+    };
+    const int wanted = std::min(threads, count);
+    if (wanted <= 1) {
+        in_order();
         return;
     }
-    Dispatch dispatch(helpers);
+    Dispatch dispatch;
+    bool helped = false;
     {
         std::vector<std::jthread> pool;
         const CloseOnExit closer{dispatch};
-        pool.reserve(static_cast<std::size_t>(helpers));
-        for (int h = 0; h < helpers; ++h) {
-            pool.emplace_back([&dispatch, &work] {
-                for (int item = dispatch.take(); item >= 0; item = dispatch.take()) {
-                    std::exception_ptr error;
-                    // Not swallowed: handed to the calling thread, which rethrows it.
-                    try {
-                        work(item);
-                    } catch (...) {
-                        error = std::current_exception();
+        pool.reserve(static_cast<std::size_t>(wanted));
+        // The system may give fewer threads than asked for (a limit of processes, or no address
+        // space left for their stacks): the items then go to those it gave.
+        try {
+            while (pool.size() < static_cast<std::size_t>(wanted)) {
+                pool.emplace_back([&dispatch, &work] {
+                    for (int item = dispatch.take(); item >= 0; item = dispatch.take()) {
+                        std::exception_ptr error;
+                        // Not swallowed: handed to the calling thread, which rethrows it.
+                        try {
+                            work(item);
+                        } catch (...) {
+                            error = std::current_exception();
+                        }
+                        dispatch.finish(item, std::move(error));
                     }
-                    dispatch.finish(item, std::move(error));
-                }
-            });
+                });
+            }
+        } catch (const std::system_error&) {
         }
-        for (int i = 0; i < count && dispatch.wait_for_helper(); ++i) {
+        helped = !pool.empty();
+        dispatch.set_helpers(static_cast<int>(pool.size()));
+        for (int i = 0; helped && i < count && dispatch.wait_for_helper(); ++i) {
             try {
                 before(i);
             } catch (...) {
@@ -148,6 +164,10 @@ void ordered_for(int count, int threads, const std::function<void(int)>& before,
             }
             dispatch.release();
         }
+    }
+    if (!helped) {
+        in_order();
+        return;
     }
     dispatch.rethrow();
 }

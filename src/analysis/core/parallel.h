@@ -19,7 +19,7 @@ int hardware_threads();
 /// handed out has finished. An exception stops the handing out; once all helpers are joined the one
 /// of the lowest item is rethrown (before(i) counting ahead of work(i)), so that the caller sees
 /// what a plain loop over the items would have thrown. One thread: that plain loop, on the calling
-/// thread.
+/// thread. Helpers the system refuses to start are done without; with none, the plain loop runs.
 void ordered_for(int count, int threads, const std::function<void(int)>& before,
                  const std::function<void(int)>& work);
 

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <QString>
+
+namespace keenstack::test {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+/// The sanitizers reserve terabytes of address space: they cannot start under a limit of it.
+inline constexpr bool SANITIZED = true;
+#else
+inline constexpr bool SANITIZED = false;
+#endif
+
+/// Runs `body` in a forked child whose address space may grow by `headroom` bytes at most, and
+/// returns what it returned, or why the child ended otherwise.
+QString in_child_with_headroom(std::uint64_t headroom, const std::function<QString()>& body);
+
+/// Runs `body` in a forked child and returns what it returned, or why the child ended otherwise.
+QString in_child(const std::function<QString()>& body);
+
+} // namespace keenstack::test
