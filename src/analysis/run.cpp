@@ -2,11 +2,11 @@
 #include "analysis/run.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <typeinfo>
 #include <variant>
 
@@ -15,6 +15,8 @@
 #include <QFileInfo>
 
 #include "analysis/as3.h"
+#include "analysis/budget.h"
+#include "analysis/core/fft.h"
 #include "analysis/core/memory.h"
 #include "analysis/core/parallel.h"
 #include "analysis/core/window.h"
@@ -31,67 +33,16 @@ struct Cancelled {};
 
 // Bytes a loaded image holds: its plane and a display copy of its own.
 std::uint64_t held_bytes(const LoadedImage& image) {
-    std::uint64_t held = image.data.size() * sizeof(float);
+    std::uint64_t held = plane_bytes(image.data.size());
     if (image.preview && !image.preview->shares_storage_with(image.data)) {
-        held += image.preview->size() * sizeof(float);
+        held += plane_bytes(image.preview->size());
     }
     return held;
 }
 
-// The run's memory limit while several files load at once. Files are handed out in path order, and
-// each reserves the bytes of its planes before it decodes anything; its budget is what the files
-// before it leave, counting those still loading at their reservation. A file that finds memory
-// tight waits until those have settled, so that it meets the budget of a run that loads one file
-// after another.
-class MemoryLedger {
-public:
-    MemoryLedger(std::uint64_t limit, std::size_t files) : limit_(limit), charges_(files, 0) {}
-
-    /// The budget of file i, which reserves `planes` bytes until it settles.
-    std::uint64_t reserve(std::size_t i, std::uint64_t planes) {
-        std::unique_lock lock(mutex_);
-        // Room for twice the planes leaves the decoding buffers of any sound file their share.
-        settled_.wait(lock, [&] { return loading_ == 0 || left() / 2 >= planes; });
-        const std::uint64_t budget = left();
-        charges_[i] = planes;
-        ++loading_;
-        return budget;
-    }
-
-    /// File i holds `held` bytes from now on: its image, or nothing when it could not be loaded.
-    void settle(std::size_t i, std::uint64_t held) {
-        {
-            const std::lock_guard lock(mutex_);
-            charges_[i] = held;
-            --loading_;
-        }
-        settled_.notify_all();
-    }
-
-private:
-    std::uint64_t left() const {
-        std::uint64_t charged = 0;
-        for (const std::uint64_t charge : charges_) {
-            charged += charge;
-        }
-        return limit_ > charged ? limit_ - charged : 0;
-    }
-
-    const std::uint64_t limit_;
-    std::mutex mutex_;
-    std::condition_variable settled_;
-    std::vector<std::uint64_t> charges_; ///< per file: reserved while it loads, then held
-    int loading_ = 0;
-};
-
-// Settles a file when its loading ends, whichever way: a file left reserved would stall the ones
-// after it.
-struct Settlement {
-    MemoryLedger& ledger;
-    std::size_t file;
-    std::uint64_t held = 0;
-    ~Settlement() { ledger.settle(file, held); }
-};
+std::uint64_t minus(std::uint64_t a, std::uint64_t b) {
+    return a > b ? a - b : 0;
+}
 
 // One aligner serves all images, which all start from the shared window: it keeps the reference's
 // transform. It is made at its first use, by whichever thread comes first.
@@ -100,7 +51,8 @@ public:
     SharedAligner(const Plane& reference, const Rect& shared) : reference_(reference), shared_(shared) {}
 
     // A failed alignment is not worth a message: the image is measured at the shared window. Only the
-    // engine's own failure counts as such; running out of memory or a broken invariant ends the run.
+    // engine's own failure counts as such; running out of memory costs the image, a broken invariant
+    // the run.
     Aligned align(const Plane& target) {
         try {
             return aligner().align(target);
@@ -131,19 +83,26 @@ private:
 class Run {
 public:
     Run(const RunSettings& settings, const RunProgress& progress, const std::atomic<bool>* cancel)
-        : settings_(settings), progress_(progress), cancel_(cancel),
+        : settings_(settings), progress_(progress), cancel_(cancel), presence_(cancel),
           total_(static_cast<int>(settings.paths.size())),
           threads_(std::max(1, settings.threads.value_or(hardware_threads()))) {}
 
     RunOutcome execute() {
         const Profile& profile = get_profile(settings_.target);
-        load_all();
+        if (!presence_.wait_for_cancelled_runs()) {
+            throw Cancelled{};
+        }
+        peek_all();
+        const MemoryPlan plan = plan_memory(profile);
+        MemoryLedger ledger(plan.images, static_cast<std::size_t>(total_));
+        load_all(ledger, plan.measuring.kept);
         if (images_.empty()) {
             return failed(t("dialog.no_files_read"));
         }
-        const Rect shared =
-            settings_.shared_rect ? *settings_.shared_rect : auto_window_for_all(planes(), profile, threads_);
-        measure_all(profile, shared);
+        const std::optional<Rect> shared = shared_window(profile);
+        if (shared) {
+            measure_all(profile, *shared, measuring_threads(plan, ledger.left()));
+        }
         if (metrics_.empty()) {
             return failed(t("dialog.no_files_measured"));
         }
@@ -163,7 +122,7 @@ public:
         }
         report(total_, QString());
         outcome.result.metrics = std::move(metrics_);
-        outcome.result.shared_rect = shared;
+        outcome.result.shared_rect = *shared;
         outcome.images = std::move(images_);
         return outcome;
     }
@@ -181,46 +140,115 @@ private:
         }
     }
 
-    // The smallest stored width is the drizzle reference; peeked before any pixels are decoded.
-    static std::optional<int> reference_width(const std::vector<Size>& sizes) {
-        std::optional<int> smallest;
-        for (const auto& [width, height] : sizes) {
-            if (width > 0 && (!smallest || width < *smallest)) {
-                smallest = width;
+    // Sizes and names of all files, before any pixels are decoded. The smallest stored width is
+    // the drizzle reference.
+    void peek_all() {
+        for (const QString& path : settings_.paths) {
+            const Size size = peek_size(path);
+            sizes_.push_back(size);
+            names_.append(QFileInfo(path).fileName());
+            if (size.width > 0 && (!reference_ || size.width < *reference_)) {
+                reference_ = size.width;
             }
         }
-        return smallest;
     }
 
-    void load_all() {
-        const auto count = static_cast<std::size_t>(total_);
-        std::vector<Size> sizes;
-        QStringList names;
-        for (const QString& path : settings_.paths) {
-            sizes.push_back(peek_size(path));
-            names.append(QFileInfo(path).fileName());
+    // The largest window an image of the run will be measured at, as far as the sizes tell. The
+    // stored sizes bound the native ones.
+    int planned_window(const Profile& profile) const {
+        int largest = 0;
+        for (qsizetype i = 0; i < settings_.paths.size(); ++i) {
+            const auto [width, height] = sizes_[static_cast<std::size_t>(i)];
+            if (width <= 0 || height <= 0) {
+                continue;
+            }
+            const auto own = settings_.per_image_rects.find(settings_.paths[i]);
+            const int size = own != settings_.per_image_rects.end() ? own->second.size
+                             : settings_.shared_rect                ? settings_.shared_rect->size
+                                                     : choose_window_size(profile, width, height);
+            largest = std::max(largest, Rect{0, 0, size}.clipped(width, height).size);
         }
-        const std::optional<int> reference = reference_width(sizes);
-        MemoryLedger memory(settings_.memory_limit.value_or(available_memory()), count);
+        return largest;
+    }
+
+    std::uint64_t planned_search(const Profile& profile) const {
+        std::uint64_t largest = 0;
+        for (const auto& [width, height] : sizes_) {
+            largest = std::max(largest, window_search_bytes(width, height, profile));
+        }
+        return largest;
+    }
+
+    struct MemoryPlan {
+        MeasuringMemory measuring;
+        std::uint64_t images = 0; ///< what the loaded images may hold together
+        std::uint64_t spare = 0;  ///< kept free beside them: the search, or one thread measuring
+    };
+
+    // Measuring is reserved for before anything loads, so that loading cannot take its memory.
+    // The helper threads' stacks count for the whole run, as they stay mapped for the next
+    // helpers once one ends; they may take a sixteenth of the memory, which caps the threads
+    // where it is tight. A limit given for the images leaves measuring and threads unbounded.
+    MemoryPlan plan_memory(const Profile& profile) {
+        MemoryPlan plan;
+        const int window = planned_window(profile);
+        plan.measuring = measuring_memory(window);
+        if (window > 0) {
+            // Planned while memory is plentiful; without memory for it, the images say so later.
+            try {
+                prepare_transforms(window, window);
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (settings_.memory_limit) {
+            plan.images = *settings_.memory_limit;
+            return plan;
+        }
+        const std::uint64_t search = settings_.shared_rect ? 0 : planned_search(profile);
+        plan.spare = std::max(search, plan.measuring.shared + plan.measuring.per_thread);
+        const std::uint64_t limit = available_memory();
+        const std::uint64_t stack = thread_stack_bytes();
+        threads_ = static_cast<int>(
+            std::clamp<std::uint64_t>(limit / 16 / stack, 1, static_cast<std::uint64_t>(threads_)));
+        const std::uint64_t stacks = threads_ > 1 ? static_cast<std::uint64_t>(threads_) * stack : 0;
+        plan.images = minus(limit, stacks + plan.spare);
+        return plan;
+    }
+
+    // As many threads measure as their scratch fits beside the images, `left` being what these
+    // leave of their share.
+    int measuring_threads(const MemoryPlan& plan, std::uint64_t left) const {
+        if (settings_.memory_limit) {
+            return threads_;
+        }
+        const std::uint64_t room = minus(left + plan.spare, plan.measuring.shared);
+        const std::uint64_t fit = room / std::max<std::uint64_t>(plan.measuring.per_thread, 1);
+        return static_cast<int>(std::clamp<std::uint64_t>(fit, 1, static_cast<std::uint64_t>(threads_)));
+    }
+
+    // Each file reserves its planes and what its record will keep once measured.
+    void load_all(MemoryLedger& memory, std::uint64_t kept) {
+        const auto count = static_cast<std::size_t>(total_);
         std::vector<std::uint64_t> budgets(count);
         std::vector<std::variant<LoadedImage, QString>> loaded(count);
         ordered_for(
             total_, threads_,
             [&](int i) {
                 check_cancel();
-                report(i, names[i]);
+                report(i, names_[i]);
                 const auto at = static_cast<std::size_t>(i);
-                budgets[at] = memory.reserve(at, image_bytes(settings_.paths[i], sizes[at], reference));
+                budgets[at] =
+                    memory.reserve(at, image_bytes(settings_.paths[i], sizes_[at], reference_) + kept);
             },
             [&](int i) {
                 const auto at = static_cast<std::size_t>(i);
                 Settlement settlement{memory, at};
                 try {
                     const LoadedImage& image = loaded[at].emplace<LoadedImage>(
-                        load_image(settings_.paths[i], reference, budgets[at]));
-                    settlement.held = held_bytes(image);
+                        load_image(settings_.paths[i], reference_, minus(budgets[at], kept)));
+                    settlement.held = held_bytes(image) + kept;
                 } catch (const AnalysisError& error) {
-                    loaded[at] = names[i] + QStringLiteral(": ") + error.message();
+                    loaded[at] = names_[i] + QStringLiteral(": ") + error.message();
                 }
             });
         for (auto& slot : loaded) {
@@ -241,11 +269,27 @@ private:
         return data;
     }
 
-    void measure_all(const Profile& profile, const Rect& shared) {
+    // The window given, or the one found on the images; absent, with every image named, when
+    // the search found too little memory.
+    std::optional<Rect> shared_window(const Profile& profile) {
+        if (settings_.shared_rect) {
+            return settings_.shared_rect;
+        }
+        try {
+            return auto_window_for_all(planes(), profile, threads_);
+        } catch (const std::bad_alloc&) {
+            for (const LoadedImage& image : images_) {
+                errors_.append(image.name + QStringLiteral(": ") + too_large_to_measure(image).message());
+            }
+            return std::nullopt;
+        }
+    }
+
+    void measure_all(const Profile& profile, const Rect& shared, int threads) {
         SharedAligner aligner(images_.front().data, shared);
         std::vector<std::variant<Metrics, QString>> measured(images_.size());
         ordered_for(
-            static_cast<int>(images_.size()), threads_,
+            static_cast<int>(images_.size()), threads,
             [&](int i) {
                 check_cancel();
                 report(i, images_[static_cast<std::size_t>(i)].name);
@@ -267,23 +311,23 @@ private:
     // image is the reference of the alignment.
     std::variant<Metrics, QString> measure(const LoadedImage& image, bool first, const Profile& profile,
                                            const Rect& shared, SharedAligner& aligner) const {
-        const Plane& reference = images_.front().data;
-        const auto own = settings_.per_image_rects.find(image.path);
-        Rect rect = own != settings_.per_image_rects.end() ? own->second : shared;
-        std::pair<int, int> shift{0, 0};
-        const bool same_shape =
-            image.data.width() == reference.width() && image.data.height() == reference.height();
-        if (settings_.align && own == settings_.per_image_rects.end() && !first && same_shape) {
-            const Aligned aligned = aligner.align(image.data);
-            rect = aligned.window;
-            shift = {aligned.dx, aligned.dy};
-        }
         const auto override_log = settings_.as3_overrides.find(image.path);
         const bool manual = override_log != settings_.as3_overrides.end();
         const std::optional<QString> log =
             manual ? std::optional<QString>(override_log->second) : find_as3(image.path);
         const std::optional<double> quality = log ? read_median_quality_from(*log) : std::nullopt;
         try {
+            const Plane& reference = images_.front().data;
+            const auto own = settings_.per_image_rects.find(image.path);
+            Rect rect = own != settings_.per_image_rects.end() ? own->second : shared;
+            std::pair<int, int> shift{0, 0};
+            const bool same_shape =
+                image.data.width() == reference.width() && image.data.height() == reference.height();
+            if (settings_.align && own == settings_.per_image_rects.end() && !first && same_shape) {
+                const Aligned aligned = aligner.align(image.data);
+                rect = aligned.window;
+                shift = {aligned.dx, aligned.dy};
+            }
             Metrics m = analyze(image, profile, rect, settings_.optics, quality);
             m.align_shift = shift;
             m.as3_path = log.value_or(QString());
@@ -291,6 +335,8 @@ private:
             return m;
         } catch (const AnalysisError& error) {
             return image.name + QStringLiteral(": ") + error.message();
+        } catch (const std::bad_alloc&) {
+            return image.name + QStringLiteral(": ") + too_large_to_measure(image).message();
         }
     }
 
@@ -313,8 +359,12 @@ private:
     const RunSettings& settings_;
     const RunProgress& progress_;
     const std::atomic<bool>* cancel_;
+    const RunPresence presence_;
     const int total_;
-    const int threads_;
+    int threads_;
+    std::vector<Size> sizes_;
+    QStringList names_;
+    std::optional<int> reference_;
     std::vector<LoadedImage> images_;
     std::vector<Metrics> metrics_;
     QStringList errors_;

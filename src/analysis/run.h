@@ -30,7 +30,9 @@ struct RunSettings {
     Optics optics;
     bool align = true;
     std::map<QString, QString> as3_overrides; ///< stacking logs assigned by hand, by path
-    /// Bytes the run's images may take together; absent: the memory available when the run starts.
+    /// Bytes the run's images may take together, whatever measuring them takes. Absent: the memory
+    /// available when the run starts, shared by the images, what measuring them takes on as many
+    /// threads as fit, and the threads' stacks.
     std::optional<std::uint64_t> memory_limit;
     /// Threads that load and measure files at once; absent: every hardware thread. 1 loads and
     /// measures one file after another on the calling thread. The result is the same for any count.

@@ -280,7 +280,9 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
         err << '\n';
         err.flush();
     });
-
+    // The outputs need the records only: the planes go before the outputs are made.
+    outcome.images.clear();
+    outcome.images.shrink_to_fit();
     // Calls `writer` for an output that is still asked for, and tells why it failed.
     const auto output = [&](QString& path, const auto& writer) {
         if (path.isEmpty()) {

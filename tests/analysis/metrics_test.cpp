@@ -1,15 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "analysis/core/metrics.h"
 
+#include <new>
+
+#include <malloc.h>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "analysis/core/fft.h"
 #include "analysis/core/measures.h"
+#include "analysis/core/memory.h"
 #include "analysis/core/psd.h"
 #include "analysis/core/window.h"
 #include "analysis/profiles.h"
+#include "child_process.h"
 #include "i18n/i18n.h"
 #include "lamp_print.h"
 #include "qstring_print.h"
@@ -290,6 +297,42 @@ INSTANTIATE_TEST_SUITE_P(Metrics, AnalyzeFailure, ::testing::ValuesIn(FAILURE_CA
 TEST(Analyze, EighteenPixelWindowGivesTheSmallestSpectrum) {
     const Metrics m = measure(test::loaded_image(QStringLiteral("a.tif"), texture(100, 100)), Rect{0, 0, 18});
     EXPECT_EQ(m.psd.size(), 8u);
+}
+
+// --- measuring_memory --------------------------------------------------------------------------
+
+// Aligning and measuring an image on a fresh thread, whose transform scratch is still to be made,
+// fits into what the run reserves for it. The transforms are planned first, as the run plans them
+// before it loads.
+TEST(MeasuringMemory, BoundsWhatAligningAndMeasuringAnImageTakeOnAFreshThread) {
+    if (test::SANITIZED) {
+        GTEST_SKIP() << "no address-space limit under the sanitizers";
+    }
+    for (const int size : {256, 1024}) {
+        SCOPED_TRACE(size);
+        const LoadedImage image = test::loaded_image(QStringLiteral("a.tif"), texture(size + 40, size + 40));
+        const Rect rect{20, 20, size};
+        prepare_transforms(size, size);
+        const auto measure_within = [&](std::uint64_t headroom) {
+            return test::in_child_with_headroom(headroom + thread_stack_bytes(), [&] {
+                // Large blocks from fresh mappings, not from what the test freed before.
+                mallopt(M_MMAP_THRESHOLD, 64 << 10);
+                QString said;
+                std::thread([&] {
+                    try {
+                        const Aligned aligned = WindowAligner(image.data, rect).align(image.data);
+                        analyze(image, sun(), aligned.window, Optics{}, std::nullopt);
+                        said = QStringLiteral("measured");
+                    } catch (const std::bad_alloc&) {
+                        said = QStringLiteral("out of memory");
+                    }
+                }).join();
+                return said;
+            });
+        };
+        const MeasuringMemory need = measuring_memory(size);
+        EXPECT_EQ(measure_within(need.shared + need.per_thread + need.kept), "measured");
+    }
 }
 
 // --- session_warnings ---------------------------------------------------------------------------

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -21,8 +23,10 @@
 #include "analysis/core/filters.h"
 #include "analysis/core/memory.h"
 #include "analysis/core/numeric.h"
+#include "analysis/core/parallel.h"
 #include "analysis/core/zoom.h"
 #include "analysis/run.h"
+#include "child_process.h"
 #include "i18n/i18n.h"
 #include "qstring_print.h"
 #include "synthetic.h"
@@ -274,16 +278,81 @@ TEST_F(RunMemory, AFileBeyondTheRunsMemoryIsRefusedWhileASmallOneIsMeasured) {
 }
 
 TEST_F(RunMemory, ImagesAlreadyLoadedCountAgainstTheLimit) {
-    // Each 600 × 400 plane takes 960 000 bytes: room for two, not three.
+    // Each 600 × 400 plane takes 960 000 bytes and its record's 220 px crop 196 240 more: room for
+    // two, not three.
     const QStringList paths{write("a.tif", blurred(0.8)), write("b.tif", blurred(1.2)),
                             write("c.tif", blurred(1.6))};
     RunSettings s = settings(paths);
-    s.memory_limit = 2'000'000;
+    s.memory_limit = 2'500'000;
     const RunOutcome outcome = run_analysis(s);
     ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
     EXPECT_EQ(outcome.result.metrics.size(), 2u);
     EXPECT_TRUE(outcome.warnings.last().endsWith(
         "c.tif: TIFF konnte nicht gelesen werden (Bild zu groß: 600 × 400 px)."));
+}
+
+// A set too large for the memory is measured as far as it fits, in path order, and the rest is
+// skipped with the size message, whatever the thread count: loading leaves measuring its memory.
+TEST_F(RunMemory, UnderALimitOfTheAddressSpaceASetIsMeasuredAsFarAsItFitsAtAnyThreadCount) {
+    if (test::SANITIZED) {
+        GTEST_SKIP() << "no address-space limit under the sanitizers";
+    }
+    test::TiffPage page;
+    page.width = 2048;
+    page.height = 2048;
+    page.block = 256;
+    page.compression = test::Compression::deflate;
+    const QString first = dir_.filePath("s1.tif");
+    test::write_tiff(first, {page});
+    QStringList paths{first};
+    for (int i = 2; i <= 6; ++i) {
+        paths << dir_.filePath(QStringLiteral("s%1.tif").arg(i));
+        ASSERT_TRUE(QFile::copy(first, paths.last()));
+    }
+    const struct {
+        const char* name;
+        std::optional<Rect> window;
+        std::uint64_t room;
+    } cases[] = {
+        {"the planes fill the memory", std::nullopt, std::uint64_t{160} << 20},
+        {"a window as large as the images: measuring takes the most", Rect{0, 0, 2048},
+         std::uint64_t{420} << 20},
+    };
+    for (const auto& c : cases) {
+        for (const int threads : {1, 2, 4, hardware_threads()}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            RunSettings s = settings(paths);
+            s.shared_rect = c.window;
+            s.threads = threads;
+            const QString said = test::in_child_with_room(c.room, [&] {
+                tune_allocator(); // as the program does at start
+                const RunOutcome outcome = run_analysis(s);
+                if (outcome.status != RunOutcome::Status::Finished) {
+                    return QStringLiteral("failed: ") + outcome.failure;
+                }
+                QStringList measured;
+                for (const Metrics& m : outcome.result.metrics) {
+                    measured << m.name;
+                }
+                return measured.join(u' ') + u'|' + outcome.warnings.last();
+            });
+            const qsizetype bar = said.indexOf(u'|');
+            ASSERT_GT(bar, 0) << said.toStdString();
+            const QStringList measured = said.left(bar).split(u' ');
+            const QString skipped = said.mid(bar + 1);
+            ASSERT_LT(measured.size(), paths.size()) << said.toStdString();
+            QStringList expected;
+            for (qsizetype i = 0; i < measured.size(); ++i) {
+                expected << QFileInfo(paths[i]).fileName();
+            }
+            EXPECT_EQ(measured, expected);
+            const QStringList entries = skipped.mid(QStringLiteral("Übersprungen: ").size()).split(" · ");
+            EXPECT_EQ(entries.size(), paths.size() - measured.size()) << skipped.toStdString();
+            for (const QString& entry : entries) {
+                EXPECT_TRUE(entry.endsWith("(Bild zu groß: 2048 × 2048 px).")) << entry.toStdString();
+            }
+        }
+    }
 }
 
 TEST(AvailableMemory, TellsSomethingBetweenNothingAndTheLargestValue) {
@@ -409,13 +478,14 @@ TEST_F(RunThreads, ACancelFromTheProgressCallbackEndsTheRunAtOnceAtAnyPoint) {
 }
 
 TEST_F(RunThreads, FilesLoadingAtOnceReserveTheirPlanesBeforeTheyDecode) {
-    // Each 600 × 400 plane takes 960 000 bytes: room for two, not four, however many load at once.
+    // Each 600 × 400 plane and its record take 1 156 240 bytes: room for two, not four, however many
+    // load at once.
     const QStringList paths{write("a.tif", blurred(0.8)), write("b.tif", blurred(1.2)),
                             write("c.tif", blurred(1.6)), write("d.tif", blurred(2.0))};
     for (const int threads : {1, 2, 7}) {
         SCOPED_TRACE(threads);
         RunSettings s = settings(paths);
-        s.memory_limit = 2'000'000;
+        s.memory_limit = 2'500'000;
         Calls calls;
         const RunOutcome outcome = run(s, threads, calls);
         ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
@@ -436,7 +506,7 @@ TEST_F(RunThreads, AFileThatFailsWhileOthersLoadLeavesThemItsMemory) {
     for (const int threads : {1, 2, 7}) {
         SCOPED_TRACE(threads);
         RunSettings s = settings(paths);
-        s.memory_limit = 2'000'000;
+        s.memory_limit = 2'500'000;
         Calls calls;
         const RunOutcome outcome = run(s, threads, calls);
         ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);

@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -34,6 +35,7 @@
 #include "analysis/presentation.h"
 #include "analysis/run.h"
 #include "base/identity.h"
+#include "child_process.h"
 #include "export/csv.h"
 #include "export/json.h"
 #include "export/report.h"
@@ -792,40 +794,48 @@ TEST_F(BatchRun, TheExecutableRunsWithoutADisplayAndExitsWithTwoOnAUsageError) {
     EXPECT_TRUE(page.contains("<dd>0.30″&#x2F;px · good</dd>"));
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED = true;
-#else
-constexpr bool SANITIZED = false;
-#endif
-
 // The real program through a shell: its standard output as the output file, and a limit of its
 // address space under which a file too large for it costs that file, not the run.
-TEST_F(BatchRun, TheExecutableWritesToStandardOutputAndSkipsAFileBeyondItsMemoryLimit) {
-    int argc = 1;
-    char name[] = "app_tests";
-    char* argv[] = {name, nullptr};
-    const QCoreApplication app(argc, argv);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
-    const auto run = [&environment](const QString& command, const QStringList& arguments) {
+// The real program, started through a shell so that a limit can be set for it.
+class BatchProgram : public BatchRun {
+protected:
+    void SetUp() override {
+        BatchRun::SetUp();
+        environment_.insert("XDG_CONFIG_HOME", dir_.filePath("config"));
+    }
+
+    std::unique_ptr<QProcess> shell(const QString& command, const QStringList& arguments) const {
         auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment);
+        process->setProcessEnvironment(environment_);
         process->start("/bin/sh", QStringList{"-c", command + " \"$@\"", "sh"} + arguments);
         EXPECT_TRUE(process->waitForFinished(120000)) << process->errorString().toStdString();
         return process;
-    };
-    const QString program = KEENSTACK_BINARY_DIR "/keenstack";
+    }
+
+    static inline const QString PROGRAM = KEENSTACK_BINARY_DIR "/keenstack";
+
+private:
+    int argc_ = 1;
+    char name_[10] = "app_tests";
+    char* argv_[2] = {name_, nullptr};
+    const QCoreApplication app_{argc_, argv_};
+    QProcessEnvironment environment_ = QProcessEnvironment::systemEnvironment();
+};
+
+// Its standard output as the output file, and a limit of its address space under which a file too
+// large for it costs that file, not the run.
+TEST_F(BatchProgram, WritesToStandardOutputAndSkipsAFileBeyondItsMemoryLimit) {
     const QStringList paths{write("a.tif", version(0.8)), write("c.tif", version(2.4))};
 
     const auto to_stdout =
-        run("exec " + program, QStringList{"--lang", "en", "--json", "/dev/stdout"} + paths);
+        shell("exec " + PROGRAM, QStringList{"--lang", "en", "--json", "/dev/stdout"} + paths);
     EXPECT_EQ(to_stdout->exitCode(), 0);
     const QByteArray out = to_stdout->readAllStandardOutput();
     const qsizetype table = out.indexOf("Rank\tScore\tFile\t");
     ASSERT_GT(table, 0) << out.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(out.left(table))["images"].toArray().size(), 2);
 
-    if (SANITIZED) {
+    if (test::SANITIZED) {
         GTEST_SKIP() << "the sanitizers cannot start under a limit of the address space";
     }
     // A small file whose header declares 8192 × 8192 px: 256 MB of plane, never decoded.
@@ -839,13 +849,63 @@ TEST_F(BatchRun, TheExecutableWritesToStandardOutputAndSkipsAFileBeyondItsMemory
     test::write_tiff(large, {page});
     test::patch_tag(large, 0, TIFFTAG_IMAGEWIDTH, 8192);
     test::patch_tag(large, 0, TIFFTAG_IMAGELENGTH, 8192);
-    const auto limited = run("ulimit -v 256000 && exec " + program,
-                             QStringList{"--lang", "en", "--json", json_path(), large} + paths);
+    const auto limited = shell("ulimit -v 256000 && exec " + PROGRAM,
+                               QStringList{"--lang", "en", "--json", json_path(), large} + paths);
     EXPECT_EQ(limited->exitCode(), 0) << limited->readAllStandardError().toStdString();
     const QJsonObject json = read_json(json_path());
     EXPECT_EQ(json["images"].toArray().size(), 2);
     EXPECT_EQ(json["warnings"].toArray().last().toString(),
               "Skipped: large.tif: TIFF konnte nicht gelesen werden (Bild zu groß: 8192 × 8192 px).");
+}
+
+// A set too large for the memory of the program is measured as far as it fits, with every output
+// written, at any thread count: the first files, and the size message for the others.
+TEST_F(BatchProgram, UnderALimitOfItsAddressSpaceASetIsMeasuredAsFarAsItFits) {
+    if (test::SANITIZED) {
+        GTEST_SKIP() << "the sanitizers cannot start under a limit of the address space";
+    }
+    test::TiffPage page;
+    page.width = 4096;
+    page.height = 4096;
+    page.block = 256;
+    page.compression = test::Compression::deflate;
+    // Eight of them take more than the limit, whatever the program itself takes.
+    QStringList paths{dir_.filePath("s1.tif")};
+    test::write_tiff(paths[0], {page});
+    for (int i = 2; i <= 8; ++i) {
+        paths << dir_.filePath(QStringLiteral("s%1.tif").arg(i));
+        ASSERT_TRUE(QFile::copy(paths[0], paths.last()));
+    }
+    const QString csv = dir_.filePath("run.csv");
+    const QString html = dir_.filePath("run.html");
+    for (const int threads : {1, 2, 4, QThread::idealThreadCount()}) {
+        SCOPED_TRACE(threads);
+        QFile::remove(json_path());
+        QFile::remove(csv);
+        QFile::remove(html);
+        const auto limited = shell("ulimit -v 500000 && exec " + PROGRAM,
+                                   QStringList{"--lang", "en", "--threads", QString::number(threads),
+                                               "--json", json_path(), "--csv", csv, "--html", html} +
+                                       paths);
+        ASSERT_EQ(limited->exitCode(), 0) << limited->readAllStandardError().toStdString();
+        const QJsonArray images = read_json(json_path())["images"].toArray();
+        ASSERT_GE(images.size(), 1);
+        ASSERT_LT(images.size(), paths.size());
+        for (qsizetype i = 0; i < images.size(); ++i) {
+            EXPECT_EQ(images[i]["name"].toString(), QFileInfo(paths[i]).fileName());
+        }
+        const QStringList skipped = read_json(json_path())["warnings"]
+                                        .toArray()
+                                        .last()
+                                        .toString()
+                                        .mid(QStringLiteral("Skipped: ").size())
+                                        .split(" · ");
+        EXPECT_EQ(skipped.size(), paths.size() - images.size());
+        for (const QString& entry : skipped) {
+            EXPECT_TRUE(entry.endsWith("(Bild zu groß: 4096 × 4096 px).")) << entry.toStdString();
+        }
+        EXPECT_TRUE(QFileInfo(csv).size() > 0 && QFileInfo(html).size() > 0);
+    }
 }
 
 } // namespace

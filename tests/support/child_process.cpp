@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -47,14 +48,31 @@ QString in_child(const std::function<QString()>& body) {
     return QString::fromUtf8(said);
 }
 
-QString in_child_with_headroom(std::uint64_t headroom, const std::function<QString()>& body) {
+namespace {
+
+// The child's address space may grow by `headroom` bytes, less `pooled` where it is larger.
+QString limited(std::uint64_t headroom, bool pooled, const std::function<QString()>& body) {
     return in_child([&] {
         std::uint64_t pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
         const auto size = pages * static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-        const rlimit limit{size + headroom, size + headroom};
+        const auto free = pooled ? static_cast<std::uint64_t>(mallinfo2().fordblks) : 0;
+        if (free >= headroom) {
+            return QStringLiteral("(the child has more room than that)");
+        }
+        const rlimit limit{size + headroom - free, size + headroom - free};
         return setrlimit(RLIMIT_AS, &limit) == 0 ? body() : QStringLiteral("(no limit)");
     });
+}
+
+} // namespace
+
+QString in_child_with_headroom(std::uint64_t headroom, const std::function<QString()>& body) {
+    return limited(headroom, false, body);
+}
+
+QString in_child_with_room(std::uint64_t room, const std::function<QString()>& body) {
+    return limited(room, true, body);
 }
 
 } // namespace keenstack::test

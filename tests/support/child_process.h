@@ -19,6 +19,11 @@ inline constexpr bool SANITIZED = false;
 /// returns what it returned, or why the child ended otherwise.
 QString in_child_with_headroom(std::uint64_t headroom, const std::function<QString()>& body);
 
+/// Runs `body` in a forked child whose address space leaves room for `room` bytes more, counting
+/// the blocks its allocator keeps free as room, as the engine counts them; returns what `body`
+/// returned, or why the child ended otherwise.
+QString in_child_with_room(std::uint64_t room, const std::function<QString()>& body);
+
 /// Runs `body` in a forked child and returns what it returned, or why the child ended otherwise.
 QString in_child(const std::function<QString()>& body);
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -19,6 +20,9 @@ namespace keenstack {
 namespace {
 
 enum class Direction { forward, backward };
+
+// More than the FFTW planner takes for any size the engine transforms.
+constexpr std::size_t PLANNER_ROOM = std::size_t{4} << 20;
 
 std::size_t count_of(int rows, int cols) {
     return static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
@@ -67,6 +71,13 @@ public:
         Scratch<fftw_complex> half;
         double* r = real.get(count_of(rows, cols));
         fftw_complex* c = half.get(count_of(rows, half_columns(cols)));
+        // FFTW ends the process when an allocation of its own fails while it plans: it plans only
+        // where its few hundred kilobytes are there.
+        if (void* room = std::malloc(PLANNER_ROOM); room != nullptr) {
+            std::free(room);
+        } else {
+            throw std::bad_alloc();
+        }
         fftw_plan plan = direction == Direction::forward
                              ? fftw_plan_dft_r2c_2d(rows, cols, r, c, FFTW_ESTIMATE)
                              : fftw_plan_dft_c2r_2d(rows, cols, c, r, FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
@@ -124,6 +135,11 @@ std::vector<double> irfft2(const ComplexGrid& half, int rows, int cols) {
         real[i] = out[i] * scale;
     }
     return real;
+}
+
+void prepare_transforms(int rows, int cols) {
+    plan_cache().get(rows, cols, Direction::forward);
+    plan_cache().get(rows, cols, Direction::backward);
 }
 
 std::vector<double> hann_window(int n) {

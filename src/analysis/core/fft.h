@@ -22,6 +22,10 @@ ComplexGrid rfft2(const std::vector<double>& real, int rows, int cols);
 /// The real rows × cols grid whose half spectrum (as rfft2 gives it) is `half`.
 std::vector<double> irfft2(const ComplexGrid& half, int rows, int cols);
 
+/// Makes the plans of both directions for rows × cols, so that a run can have them made while
+/// memory is plentiful. Throws std::bad_alloc when there is too little memory to plan.
+void prepare_transforms(int rows, int cols);
+
 /// Symmetric Hann window of length n: 0.5 − 0.5 · cos(2πk / (n − 1)); [1.0] for n = 1.
 std::vector<double> hann_window(int n);
 

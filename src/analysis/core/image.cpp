@@ -429,9 +429,9 @@ namespace {
 std::uint64_t planes_bytes(std::uint64_t columns, std::uint64_t rows, double drizzle_factor) {
     const std::uint64_t pixels = columns * rows;
     if (rows != 0 && (pixels / rows != columns || pixels > MAX_PLANE_PIXELS)) {
-        return (MAX_PLANE_PIXELS + 1) * sizeof(float) * 3;
+        return plane_bytes(MAX_PLANE_PIXELS + 1) * 3;
     }
-    const std::uint64_t plane = pixels * sizeof(float);
+    const std::uint64_t plane = plane_bytes(pixels);
     const std::uint64_t edge = std::max(columns, rows);
     std::uint64_t preview = 0;
     if (edge > static_cast<std::uint64_t>(detail::PREVIEW_MAX_EDGE)) {
@@ -441,7 +441,7 @@ std::uint64_t planes_bytes(std::uint64_t columns, std::uint64_t rows, double dri
             return std::max<std::uint64_t>(
                 1, static_cast<std::uint64_t>(std::nearbyint(static_cast<double>(n) * scale)));
         };
-        preview = side(columns) * side(rows) * sizeof(float);
+        preview = plane_bytes(side(columns) * side(rows));
     }
     return plane * (drizzle_factor > 1.0 ? 2 : 1) + preview;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -86,13 +87,29 @@ std::uint64_t rlimit_available() {
         return UNLIMITED;
     }
     const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-    return std::min(left_under(address_space, size * page), left_under(data, data_pages * page));
+    // What an earlier run freed stays mapped in the allocator's pool and serves the next one.
+    const auto pooled = static_cast<std::uint64_t>(mallinfo2().fordblks);
+    const std::uint64_t left =
+        std::min(left_under(address_space, size * page), left_under(data, data_pages * page));
+    return left > UNLIMITED - pooled ? UNLIMITED : left + pooled;
 }
 
 } // namespace
 
 std::uint64_t available_memory() {
     return std::min({system_available(), cgroup_available(), rlimit_available()});
+}
+
+std::uint64_t thread_stack_bytes() {
+    pthread_attr_t attributes;
+    std::size_t stack = 8 << 20; // glibc's default under the usual stack limit
+    std::size_t guard = 0;
+    if (pthread_getattr_default_np(&attributes) == 0) {
+        pthread_attr_getstacksize(&attributes, &stack);
+        pthread_attr_getguardsize(&attributes, &guard);
+        pthread_attr_destroy(&attributes);
+    }
+    return static_cast<std::uint64_t>(stack) + static_cast<std::uint64_t>(guard);
 }
 
 void tune_allocator() {

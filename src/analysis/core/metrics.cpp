@@ -7,10 +7,12 @@
 #include <set>
 #include <span>
 
+#include "analysis/core/fft.h"
 #include "analysis/core/filters.h"
 #include "analysis/core/measures.h"
 #include "analysis/core/numeric.h"
 #include "analysis/core/psd.h"
+#include "analysis/core/tiff_reader.h"
 #include "analysis/core/window.h"
 #include "i18n/i18n.h"
 
@@ -211,6 +213,29 @@ Metrics analyze(const LoadedImage& image, const Profile& profile, std::optional<
     m.as3_quality = as3_quality;
     apply_optics(m, optics);
     return m;
+}
+
+MeasuringMemory measuring_memory(int window_size) {
+    const auto side = static_cast<std::uint64_t>(std::max(window_size, 0));
+    const std::uint64_t plane = plane_bytes(side * side);
+    const std::uint64_t real = side * side * sizeof(double);
+    const std::uint64_t half = side * static_cast<std::uint64_t>(half_columns(window_size)) * 16;
+    MeasuringMemory memory;
+    // The reference's half spectrum and its two tapers.
+    memory.shared = half + 2 * side * sizeof(double);
+    // The alignment takes the most: the target's crop, its half spectrum, the cross-power and the
+    // correlation, beside the transform scratch that the thread keeps. Measuring takes less: a
+    // crop, its tapered copy and spectrum, or the high-pass and noise planes of the crop.
+    memory.per_thread = (real + half) + plane + 2 * half + real;
+    // The crop, and the spectrum, frequencies and sharpness curve of side / 2 entries each.
+    memory.kept = plane + 3 * (side / 2) * sizeof(double);
+    return memory;
+}
+
+AnalysisError too_large_to_measure(const LoadedImage& image) {
+    return AnalysisError(QStringLiteral("Bild konnte nicht gemessen werden (%1).")
+                             .arg(detail::too_large(static_cast<std::uint64_t>(image.width()),
+                                                    static_cast<std::uint64_t>(image.height()))));
 }
 
 QStringList session_warnings(const std::vector<LoadedImage>& images) {

@@ -3,6 +3,7 @@
 
 // The record of one measured image and the measuring of one image (analyze).
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -79,6 +80,20 @@ struct Metrics {
 /// The optics values are used only when positive. Throws AnalysisError for an unusable window.
 Metrics analyze(const LoadedImage& image, const Profile& profile, std::optional<Rect> rect,
                 const Optics& optics, std::optional<double> as3_quality);
+
+/// What measuring takes besides the images themselves, at a window of `window_size` px. The run
+/// reserves it before it loads anything, so that loading cannot leave measuring without memory.
+struct MeasuringMemory {
+    std::uint64_t shared = 0;     ///< held by the run while it measures: the alignment reference
+    std::uint64_t per_thread = 0; ///< the most one thread takes to align and measure an image
+    std::uint64_t kept = 0;       ///< what each measured record keeps: its crop and curves
+};
+
+/// The run's one account of the scratch that aligning and analyzing an image take.
+MeasuringMemory measuring_memory(int window_size);
+
+/// The message for an image that found too little memory to be measured, with its size.
+AnalysisError too_large_to_measure(const LoadedImage& image);
 
 /// Rich-text warnings when a run's images (in load order) hardly come from one recording:
 /// sizes, brightness, drizzle, in this order. Empty for fewer than two images.

@@ -16,13 +16,21 @@ namespace {
 constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 constexpr std::size_t CACHE_LINE = 64;
 
+std::size_t alignment(std::size_t bytes) {
+    return bytes >= HUGE_PAGE ? HUGE_PAGE : CACHE_LINE;
+}
+
+std::size_t rounded_up(std::size_t bytes, std::size_t align) {
+    return (bytes + align - 1) / align * align;
+}
+
 float* allocate_floats(std::size_t count) {
     if (count > std::numeric_limits<std::size_t>::max() / sizeof(float) - HUGE_PAGE) {
         throw std::length_error("plane too large");
     }
     const std::size_t bytes = std::max<std::size_t>(count * sizeof(float), 1);
-    const std::size_t align = bytes >= HUGE_PAGE ? HUGE_PAGE : CACHE_LINE;
-    const std::size_t rounded = (bytes + align - 1) / align * align;
+    const std::size_t align = alignment(bytes);
+    const std::size_t rounded = rounded_up(bytes, align);
     void* p = std::aligned_alloc(align, rounded);
     if (p == nullptr) {
         throw std::bad_alloc();
@@ -35,6 +43,15 @@ float* allocate_floats(std::size_t count) {
 }
 
 } // namespace
+
+std::uint64_t plane_bytes(std::uint64_t pixels) {
+    if (pixels > std::numeric_limits<std::size_t>::max() / sizeof(float) - HUGE_PAGE) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    const std::size_t bytes = std::max<std::size_t>(pixels * sizeof(float), 1);
+    const std::size_t align = alignment(bytes);
+    return rounded_up(bytes, align) + (align == HUGE_PAGE ? HUGE_PAGE : 0);
+}
 
 void PlaneWriter::Free::operator()(float* p) const noexcept {
     std::free(p);

@@ -44,6 +44,10 @@ private:
     int height_ = 0;
 };
 
+/// Address space that the storage of a plane of `pixels` values takes: rounded up to its
+/// alignment, and for a large plane the alignment once more, which the allocator pads it by.
+std::uint64_t plane_bytes(std::uint64_t pixels);
+
 /// Fresh, uninitialised storage for one plane, written once and then frozen into a Plane.
 /// Large planes are 2 MB aligned and advised for transparent huge pages: the first touch of
 /// fresh memory costs far more than decoding into it.

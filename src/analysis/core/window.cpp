@@ -309,6 +309,20 @@ Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profil
     return auto_window(std::move(average).finish(), profile, threads);
 }
 
+std::uint64_t window_search_bytes(int width, int height, const Profile& profile) {
+    const double scale = search_scale(width, height);
+    const auto side = [scale](int n) {
+        return static_cast<std::uint64_t>(
+            std::max(1.0, std::round(static_cast<double>(std::max(n, 0)) * scale)));
+    };
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(std::max(width, 0)) * static_cast<std::uint64_t>(std::max(height, 0));
+    const bool reduced_mean = profile.locate != WindowLocator::Disc && scale < 1.0;
+    // The search copy, the blur and the high-pass as floats, the summed-area table in doubles.
+    const std::uint64_t search = side(width) * side(height) * (4 * sizeof(float) + sizeof(double));
+    return (reduced_mean ? 0 : pixels * sizeof(float)) + search;
+}
+
 ShiftMeter::ShiftMeter(const Plane& reference) : rows_(reference.height()), cols_(reference.width()) {
     if (std::min(rows_, cols_) >= SHIFT_MIN_EDGE) {
         row_taper_ = hann_window(rows_);

@@ -3,6 +3,7 @@
 
 // The measurement window: its automatic search, its alignment from image to image, and crops.
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -29,6 +30,10 @@ Rect auto_window(const Plane& image, const Profile& profile, int threads = 1);
 /// The window found on the mean of the images that share the first one's shape; the mean is made on
 /// up to `threads` threads, with the same result for any count. Throws AnalysisError for an empty list.
 Rect auto_window_for_all(const std::vector<Plane>& images, const Profile& profile, int threads = 1);
+
+/// Bytes that auto_window_for_all takes at most for images of width × height px besides the
+/// images: their mean and the reduced copy, high-pass and summed-area table of the detail search.
+std::uint64_t window_search_bytes(int width, int height, const Profile& profile);
 
 /// Phase correlation against one reference plane, whose transform is made once for all targets.
 class ShiftMeter {
