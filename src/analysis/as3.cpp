@@ -3,11 +3,15 @@
 
 #include <algorithm>
 
+#include <cerrno>
+
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringDecoder>
+
+#include <unistd.h>
+
+#include "base/paths.h"
 
 namespace keenstack {
 
@@ -33,8 +37,8 @@ QString strip_extension(const QString& name) {
 // made "\n", from its first 800000 bytes at most. Reads chunk by chunk so that a huge log is not
 // read whole.
 std::optional<QString> read_head(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const FileDescriptor file = open_path(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!file.valid()) {
         return std::nullopt;
     }
     // A leading byte-order mark stays a character, as any other.
@@ -42,17 +46,22 @@ std::optional<QString> read_head(const QString& path) {
     QString text;
     bool after_cr = false;
     qint64 bytes_read = 0;
+    QByteArray bytes(CHUNK_BYTES, Qt::Uninitialized);
     while (text.size() < MAX_CHARS && bytes_read < MAX_BYTES) {
-        const QByteArray bytes = file.read(std::min(CHUNK_BYTES, MAX_BYTES - bytes_read));
-        bytes_read += bytes.size();
-        if (file.error() != QFileDevice::NoError) {
+        const ssize_t got = ::read(file.get(), bytes.data(),
+                                   static_cast<std::size_t>(std::min(CHUNK_BYTES, MAX_BYTES - bytes_read)));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
             return std::nullopt;
         }
-        if (bytes.isEmpty()) {
+        if (got == 0) {
             break;
         }
+        bytes_read += got;
         // The decoder puts a replacement character where bytes were invalid; those go.
-        const QString part = decoder.decode(bytes);
+        const QString part = decoder.decode(QByteArrayView(bytes.constData(), got));
         for (const QChar c : part) {
             if (c == QChar::ReplacementCharacter) {
                 continue;
@@ -69,6 +78,11 @@ std::optional<QString> read_head(const QString& path) {
     return text;
 }
 
+bool is_file(const QString& path) {
+    const std::optional<struct stat> status = path_status(path);
+    return status && S_ISREG(status->st_mode);
+}
+
 } // namespace
 
 std::optional<QString> find_as3(const QString& tiff_path) {
@@ -80,13 +94,13 @@ std::optional<QString> find_as3(const QString& tiff_path) {
     const QString folder = path.left(slash + 1);
     const QString stem = strip_extension(path.mid(slash + 1));
     const QString beside = folder + stem + QStringLiteral(".as3");
-    if (QFileInfo(beside).isFile()) {
+    if (is_file(beside)) {
         return beside;
     }
 
     // Sorted by name so that the same folder always gives the same answer.
-    const QStringList entries = QDir(folder.isEmpty() ? QStringLiteral(".") : folder)
-                                    .entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList entries = files_in_folder(folder).value_or(QStringList());
+    entries.sort();
     const QString wanted = stem.toLower();
     QString winner;
     qsizetype winner_length = -1;
@@ -107,7 +121,7 @@ std::optional<QString> find_as3(const QString& tiff_path) {
 }
 
 std::optional<double> read_median_quality_from(const QString& log_path) {
-    if (log_path.isEmpty() || !QFileInfo(log_path).isFile()) {
+    if (log_path.isEmpty() || !is_file(log_path)) {
         return std::nullopt;
     }
     const std::optional<QString> text = read_head(log_path);

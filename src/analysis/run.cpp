@@ -23,6 +23,7 @@
 #include "analysis/profiles.h"
 #include "analysis/quality.h"
 #include "analysis/relative.h"
+#include "base/paths.h"
 #include "i18n/i18n.h"
 
 namespace keenstack {
@@ -146,7 +147,7 @@ private:
         for (const QString& path : settings_.paths) {
             const Size size = peek_size(path);
             sizes_.push_back(size);
-            names_.append(QFileInfo(path).fileName());
+            names_.append(shown_path(QFileInfo(path).fileName()));
             if (size.width > 0 && (!reference_ || size.width < *reference_)) {
                 reference_ = size.width;
             }

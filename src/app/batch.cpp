@@ -244,15 +244,15 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     for (const QString* output : outputs) {
         const std::optional<QString> clash = output->isEmpty() ? std::nullopt : output_clash(*output, inputs);
         if (clash) {
-            err << "Cannot write " << *output << ": " << *clash << '\n';
+            err << *clash << '\n';
             return 2;
         }
     }
     // Each output fails on its own: the others are still written. One that cannot be written is
     // named before the run, so that nobody waits for it, and dropped.
     bool failed = false;
-    const auto cannot_write = [&](QString& path, const QString& reason) {
-        err << "Cannot write " << path << ": " << reason << '\n';
+    const auto cannot_write = [&](QString& path, const QString& message) {
+        err << message << '\n';
         err.flush();
         path.clear();
         failed = true;
@@ -267,7 +267,8 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     }
     const QString report_template = template_dir() + u'/' + QLatin1String(REPORT_TEMPLATE);
     if (!options.html_path.isEmpty() && !QFileInfo(report_template).isFile()) {
-        cannot_write(options.html_path, QStringLiteral("the report template is missing: ") + report_template);
+        cannot_write(options.html_path, QStringLiteral("Cannot write %1: the report template is missing: %2")
+                                            .arg(options.html_path, report_template));
     }
     if (std::all_of(outputs.begin(), outputs.end(), [](const QString* path) { return path->isEmpty(); })) {
         return 1;

@@ -28,10 +28,7 @@ int main(int argc, char* argv[]) {
 
     tune_allocator();
 
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i) {
-        arguments.append(QString::fromLocal8Bit(argv[i]));
-    }
+    const QStringList arguments = command_line(argc, argv);
     if (is_batch_command(arguments)) {
         QTextStream out(stdout);
         QTextStream err(stderr);
@@ -51,7 +48,9 @@ int main(int argc, char* argv[]) {
         QApplication::setWindowIcon(QIcon(*favicon));
     }
 
-    ui::MainWindow* window = ui::start_main_window(startup_files(QApplication::arguments()));
+    // Qt has taken its own options out of argv by now.
+    ui::MainWindow* window =
+        ui::start_main_window(startup_files(QStringList{QString()} + command_line(argc, argv)));
     if (favicon) {
         window->setWindowIcon(QIcon(*favicon));
     }

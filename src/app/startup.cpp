@@ -2,9 +2,9 @@
 #include "app/startup.h"
 
 #include "base/identity.h"
+#include "base/paths.h"
 #include "i18n/i18n.h"
 
-#include <QFileInfo>
 #include <QGuiApplication>
 
 namespace keenstack {
@@ -31,12 +31,21 @@ QStringList startup_files(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments[i];
         const QString lower = argument.toLower();
-        if ((lower.endsWith(QLatin1String(".tif")) || lower.endsWith(QLatin1String(".tiff"))) &&
-            QFileInfo(argument).isFile()) {
+        const std::optional<struct stat> status = path_status(argument);
+        if ((lower.endsWith(QLatin1String(".tif")) || lower.endsWith(QLatin1String(".tiff"))) && status &&
+            S_ISREG(status->st_mode)) {
             files << argument;
         }
     }
     return files;
+}
+
+QStringList command_line(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.append(path_from_bytes(QByteArray(argv[i])));
+    }
+    return arguments;
 }
 
 } // namespace keenstack

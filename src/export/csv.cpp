@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "analysis/presentation.h"
+#include "base/paths.h"
 #include "export/save.h"
 #include "i18n/i18n.h"
 
@@ -109,7 +110,7 @@ const std::array<CsvColumn, 29> CSV_COLUMNS{{
     {"fenster_groesse", "Auswertefenster Groesse (px)", "Window size (px)",
      [](const Metrics& m, double) { return whole(m.window_size); }},
     {"urteil", "Urteil", "Verdict", [](const Metrics& m, double) { return m.verdict; }},
-    {"pfad", "Pfad", "Path", [](const Metrics& m, double) { return m.path; }},
+    {"pfad", "Pfad", "Path", [](const Metrics& m, double) { return shown_path(m.path); }},
 }};
 
 QByteArray csv_bytes(const RunView& run) {

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 
 #include "analysis/core/lamp.h"
+#include "base/paths.h"
 
 namespace keenstack {
 
@@ -38,7 +39,7 @@ QJsonObject rect_to_json(const Rect& rect) {
 QJsonObject metrics_to_json(const Metrics& m) {
     QJsonObject o;
     o.insert(QStringLiteral("name"), m.name);
-    o.insert(QStringLiteral("path"), m.path);
+    o.insert(QStringLiteral("path"), shown_path(m.path));
     o.insert(QStringLiteral("mtf50"), number(m.mtf50));
     o.insert(QStringLiteral("detail_energy"), number(m.detail_energy));
     o.insert(QStringLiteral("local_sharpness"), number(m.local_sharpness));
@@ -71,7 +72,7 @@ QJsonObject metrics_to_json(const Metrics& m) {
     o.insert(QStringLiteral("bit_depth"), m.bit_depth);
     o.insert(QStringLiteral("mean_level"), number(m.mean_level));
     o.insert(QStringLiteral("as3_quality"), optional_number(m.as3_quality));
-    o.insert(QStringLiteral("as3_path"), m.as3_path);
+    o.insert(QStringLiteral("as3_path"), shown_path(m.as3_path));
     o.insert(QStringLiteral("as3_manual"), m.as3_manual);
     o.insert(QStringLiteral("score"), number(m.score));
     o.insert(QStringLiteral("rank"), m.rank);

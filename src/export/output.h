@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <optional>
+
+#include <sys/types.h>
 
 #include <QByteArray>
 #include <QString>
@@ -9,6 +12,8 @@
 
 // Writing a run's output file (JSON, CSV, HTML) without harming what the name already stands for.
 namespace keenstack {
+
+// Every reason returned is the user's message in the current language, naming the target.
 
 /// Why `target` may not take the output of a run that read `inputs`: it is a regular file that is
 /// one of them under any name (a link, another path). Absent when it may.
@@ -25,5 +30,16 @@ std::optional<QString> output_problem(const QString& target, const QStringList& 
 /// descriptor. A target that is one of `inputs` is refused.
 std::optional<QString> write_output(const QString& target, const QByteArray& bytes,
                                     const QStringList& inputs);
+
+namespace detail {
+
+/// What the writer calls to write bytes, as write(2).
+using WriteCall = ssize_t (*)(int fd, const void* data, std::size_t bytes);
+
+/// write_output through `write`, so that a test can let the disk fill up halfway.
+std::optional<QString> write_output(const QString& target, const QByteArray& bytes, const QStringList& inputs,
+                                    WriteCall write);
+
+} // namespace detail
 
 } // namespace keenstack

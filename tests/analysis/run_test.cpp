@@ -26,7 +26,9 @@
 #include "analysis/core/parallel.h"
 #include "analysis/core/zoom.h"
 #include "analysis/run.h"
+#include "base/paths.h"
 #include "child_process.h"
+#include "file_names.h"
 #include "i18n/i18n.h"
 #include "qstring_print.h"
 #include "synthetic.h"
@@ -252,6 +254,37 @@ TEST_F(RunFiles, ARaisedCancelFlagEndsTheRunWithoutAResult) {
 
 namespace keenstack {
 namespace {
+
+// Names are kept as the file system's bytes: a name that is no UTF-8 and a path longer than one
+// call of the system takes are read, measured and named, with the stacking log beside them; the
+// undecodable byte is shown as U+FFFD.
+TEST_F(RunFiles, NamesThatAreNoUtf8AndPathsBeyondTheSystemsLimitAreMeasured) {
+    const QByteArray folder = QFile::encodeName(dir_.path());
+    const QByteArray deep = test::make_deep_folder(folder, 4200);
+    const auto place = [&](const QByteArray& to, double sigma) {
+        test::move_to(QFile::encodeName(write("short.tif", blurred(sigma))), to);
+        QFile log(dir_.filePath("short.as3"));
+        EXPECT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write("Median quality: 0." + QByteArray::number(static_cast<int>(sigma * 10)) + "\n");
+        log.close();
+        test::move_to(QFile::encodeName(dir_.filePath("short.as3")), to.chopped(4) + ".as3");
+        return path_from_bytes(to);
+    };
+    const QStringList paths{place(folder + "/latin1_\xe4.tif", 0.8), place(deep + "/deep_\xf6.tif", 1.6),
+                            path_from_bytes(folder + "/gone_\xfc.tif")};
+    const RunOutcome outcome = run_analysis(settings(paths));
+    ASSERT_EQ(outcome.status, RunOutcome::Status::Finished) << outcome.failure.toStdString();
+    ASSERT_EQ(outcome.result.metrics.size(), 2u);
+    EXPECT_EQ(outcome.result.metrics[0].name, QString::fromUtf8("latin1_\uFFFD.tif"));
+    EXPECT_EQ(outcome.result.metrics[0].path, paths[0]);
+    EXPECT_EQ(outcome.result.metrics[0].as3_quality, 0.8);
+    EXPECT_EQ(outcome.result.metrics[1].name, QString::fromUtf8("deep_\uFFFD.tif"));
+    EXPECT_EQ(outcome.result.metrics[1].as3_quality, 0.16);
+    EXPECT_EQ(outcome.warnings.last(),
+              QString::fromUtf8("Übersprungen: gone_\uFFFD.tif: Datei nicht gefunden: ") +
+                  shown_path(paths[2]));
+    test::empty_folder(folder);
+}
 
 class RunMemory : public RunFiles {};
 

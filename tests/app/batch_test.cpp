@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -39,6 +40,7 @@
 #include "export/csv.h"
 #include "export/json.h"
 #include "export/report.h"
+#include "file_names.h"
 #include "i18n/i18n.h"
 #include "qstring_print.h"
 #include "synthetic.h"
@@ -638,7 +640,8 @@ TEST_F(BatchRun, AnOutputThatCannotBeWrittenIsNamedAtOnceAndTheOthersAreWritten)
         arguments[arguments.indexOf(option) + 1] = bad;
         const BatchResult result = batch(arguments);
         EXPECT_EQ(result.code, 1);
-        EXPECT_TRUE(result.err.startsWith("Cannot write " + bad + ": ")) << result.err.toStdString();
+        EXPECT_TRUE(result.err.startsWith("Could not write " + bad + ": the folder does not exist.\n"))
+            << result.err.toStdString();
         EXPECT_TRUE(result.err.contains("\n" + no_template + "[1/1] a.tif\n")) << result.err.toStdString();
         EXPECT_TRUE(result.out.startsWith("Rank\tScore\tFile\t")) << result.out.toStdString();
         EXPECT_EQ(QFile::exists(json_path()), std::string_view(option) != "--json");
@@ -649,7 +652,8 @@ TEST_F(BatchRun, AnOutputThatCannotBeWrittenIsNamedAtOnceAndTheOthersAreWritten)
     // With nothing left to write, nothing is measured.
     const BatchResult none = batch({"--lang", "en", "--json", bad, "--html", html, image});
     EXPECT_EQ(none.code, 1);
-    EXPECT_TRUE(none.err.startsWith("Cannot write " + bad + ": ")) << none.err.toStdString();
+    EXPECT_TRUE(none.err.startsWith("Could not write " + bad + ": the folder does not exist.\n"))
+        << none.err.toStdString();
     EXPECT_TRUE(none.err.endsWith("\n" + no_template)) << none.err.toStdString();
     EXPECT_FALSE(none.err.contains("[1/1]"));
     EXPECT_TRUE(none.out.isEmpty());
@@ -681,7 +685,7 @@ TEST_F(BatchRun, AnOutputThatIsOneOfTheInputsIsRefusedBeforeAnythingIsRead) {
         SCOPED_TRACE(option);
         const BatchResult result = batch({"--lang", "en", option, victim, victim, other});
         EXPECT_EQ(result.code, 2);
-        EXPECT_EQ(result.err, "Cannot write " + victim + ": it is the input file " + victim + '\n');
+        EXPECT_EQ(result.err, "Could not write " + victim + ": it is the input file " + victim + ".\n");
         QFile after(victim);
         ASSERT_TRUE(after.open(QIODevice::ReadOnly));
         EXPECT_EQ(after.readAll(), bytes);
@@ -856,6 +860,52 @@ TEST_F(BatchProgram, WritesToStandardOutputAndSkipsAFileBeyondItsMemoryLimit) {
     EXPECT_EQ(json["images"].toArray().size(), 2);
     EXPECT_EQ(json["warnings"].toArray().last().toString(),
               "Skipped: large.tif: TIFF konnte nicht gelesen werden (Bild zu groß: 8192 × 8192 px).");
+}
+
+// File names reach the program as the bytes of its arguments: a name that is no UTF-8 is read and
+// written under its own bytes, and a path longer than one call of the system takes is read too.
+TEST_F(BatchProgram, TakesFileNamesAsTheirBytesAndPathsBeyondTheSystemsLimit) {
+    const QByteArray folder = QFile::encodeName(dir_.path());
+    const QByteArray deep = test::make_deep_folder(folder, 4200) + "/deep.tif";
+    test::move_to(QFile::encodeName(write("a.tif", version(0.8))), folder + "/latin1_\xe4.tif");
+    test::move_to(QFile::encodeName(write("b.tif", version(2.4))), deep);
+    // The shell makes the names from octal escapes, so that the command line itself stays ASCII.
+    const auto run =
+        shell(R"(run() { f=$(printf '%s/latin1_\344.tif' "$1"); o=$(printf '%s/out_\344.csv' "$1");
+                                      shift; exec "$@" --csv "$o" "$f"; }; run)",
+              {dir_.path(), PROGRAM, "--lang", "en", "--json", json_path(), QString::fromLatin1(deep)});
+    ASSERT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
+    const QJsonArray images = read_json(json_path())["images"].toArray();
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_EQ(images[0]["name"].toString(), "deep.tif");
+    EXPECT_EQ(images[1]["name"].toString(), QString::fromUtf8("latin1_\uFFFD.tif"));
+    struct stat status {};
+    EXPECT_EQ(stat((folder + "/out_\xe4.csv").constData(), &status), 0);
+    test::empty_folder(folder);
+}
+
+// A full disk under the output: the message says so, in the run's language and with the path, and
+// the file written before is kept.
+TEST_F(BatchProgram, AFullDiskIsNamedAsSuchAndTheOldOutputIsKept) {
+    const QStringList paths{write("a.tif", version(0.8)), write("c.tif", version(2.4))};
+    const QString disk = dir_.filePath("disk");
+    ASSERT_TRUE(QDir().mkdir(disk));
+    const QString json = disk + "/run.json";
+    // A tmpfs of 16 KB in a mount namespace of the shell's own, with the earlier output on it.
+    const auto full =
+        shell("unshare -rm sh -c 'mount -t tmpfs -o size=16k tmpfs \"$0\" || exit 77; "
+              "echo earlier > \"$0/run.json\"; \"$@\"; status=$?; cat \"$0/run.json\"; exit $status'",
+              QStringList{disk, PROGRAM, "--lang", "de", "--json", json} + paths);
+    const QString err = QString::fromUtf8(full->readAllStandardError());
+    if (full->exitCode() == 77 || err.startsWith("unshare")) {
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << err.toStdString();
+    }
+    EXPECT_EQ(full->exitCode(), 1);
+    EXPECT_TRUE(
+        err.endsWith(json + " konnte nicht geschrieben werden: kein Platz mehr auf dem Datenträger.\n"))
+        << err.toStdString();
+    // The ranking table comes first, then the earlier file, as it was.
+    EXPECT_TRUE(full->readAllStandardOutput().endsWith("\nearlier\n"));
 }
 
 // A set too large for the memory of the program is measured as far as it fits, with every output

@@ -10,6 +10,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/paths.h"
+
 namespace keenstack {
 namespace {
 
@@ -35,14 +40,19 @@ TEST(StartupFiles, KeepsExistingTiffFilesInOrderAndDropsTheRest) {
     }
     ASSERT_TRUE(QDir(dir.path()).mkdir("stacks"));
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.tif"));
+    // A name that is no UTF-8, as the command line hands it over.
+    const QByteArray odd = QFile::encodeName(dir.path()) + "/latin1_\xe4.tif";
+    const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
 
     // The first argument is the program's own path, never a file to load.
     QStringList arguments{dir.filePath("Sun_A.TIF")};
     arguments << dir.filePath("moon.tiff") << dir.filePath("stacks") << dir.filePath("notes.png")
               << dir.filePath("gone.tif") << dir.filePath("folder.tif") << "--verbose"
-              << dir.filePath("Mars.Tiff") << dir.filePath("Sun_A.TIF");
-    EXPECT_EQ(startup_files(arguments),
-              QStringList({dir.filePath("moon.tiff"), dir.filePath("Mars.Tiff"), dir.filePath("Sun_A.TIF")}));
+              << dir.filePath("Mars.Tiff") << path_from_bytes(odd) << dir.filePath("Sun_A.TIF");
+    EXPECT_EQ(startup_files(arguments), QStringList({dir.filePath("moon.tiff"), dir.filePath("Mars.Tiff"),
+                                                     path_from_bytes(odd), dir.filePath("Sun_A.TIF")}));
 }
 
 TEST(StartupFiles, NoArgumentsGiveNoFiles) {

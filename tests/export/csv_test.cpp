@@ -219,7 +219,7 @@ TEST_F(Csv, WriteCsvWritesTheFileAndReportsAnUnwritableTarget) {
         write_csv(missing, run_of(run, 0.0), {});
         FAIL() << "no error";
     } catch (const ExportError& error) {
-        EXPECT_FALSE(error.message().isEmpty());
+        EXPECT_EQ(error.message(), missing + " konnte nicht geschrieben werden: den Ordner gibt es nicht.");
     }
     EXPECT_FALSE(QFile::exists(missing));
 
@@ -228,7 +228,8 @@ TEST_F(Csv, WriteCsvWritesTheFileAndReportsAnUnwritableTarget) {
         write_csv(path, run_of(run, 0.0), {"/elsewhere/a.tif", path});
         FAIL() << "no error";
     } catch (const ExportError& error) {
-        EXPECT_EQ(error.message(), "it is the input file " + path);
+        EXPECT_EQ(error.message(),
+                  path + " konnte nicht geschrieben werden: das ist die Eingabedatei " + path + ".");
     }
     QFile kept(path);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));

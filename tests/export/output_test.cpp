@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "export/output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
 #include <optional>
+#include <string>
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +21,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "child_process.h"
+#include "i18n/i18n.h"
 #include "qstring_print.h"
 
 namespace keenstack {
@@ -65,7 +69,10 @@ bool make_device(const QString& path, unsigned minor) {
 
 class Output : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        set_language("en");
+    }
     QString path(const QString& name) const { return dir_.filePath(name); }
     QStringList entries() const {
         return QDir(dir_.path())
@@ -81,7 +88,7 @@ TEST_F(Output, WriteOutput_ReplacesAFileWholeAndKeepsWhatTheNameStandsFor) {
     const struct {
         const char* name;
         std::function<bool(const QString& target)> make; ///< false: cannot be made here
-        std::optional<QString> problem;
+        std::optional<QString> reason;
         Kind kind_after;
         std::optional<QByteArray> bytes_after; ///< through a link; a device is not read
     } cases[] = {
@@ -101,24 +108,37 @@ TEST_F(Output, WriteOutput_ReplacesAFileWholeAndKeepsWhatTheNameStandsFor) {
         {"null device", [](const QString& target) { return make_device(target, 3); }, std::nullopt,
          Kind::device, std::nullopt},
         {"full device", [](const QString& target) { return make_device(target, 7); },
-         QString::fromLocal8Bit(std::strerror(ENOSPC)), Kind::device, std::nullopt},
-        {"folder", [](const QString& target) { return QDir().mkdir(target); },
-         QString::fromLocal8Bit(std::strerror(EISDIR)), Kind::folder, "(unreadable)"},
+         "no space left on the device", Kind::device, std::nullopt},
+        {"folder", [](const QString& target) { return QDir().mkdir(target); }, "it is a folder", Kind::folder,
+         "(unreadable)"},
+        {"file the user may not write",
+         [](const QString& target) {
+             write_file(target, "old");
+             // Root may write any file.
+             return QFile::setPermissions(target, QFile::ReadOwner) && geteuid() != 0;
+         },
+         "no permission to write", Kind::file, "old"},
         {"input under another name",
          [&input](const QString& target) {
              return ::link(QFile::encodeName(input).constData(), QFile::encodeName(target).constData()) == 0;
          },
          "it is the input file " + input, Kind::file, "TIFF bytes"},
+        {"folder that does not exist", [](const QString&) { return true; }, "the folder does not exist",
+         Kind::missing, std::nullopt},
     };
     int made = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString target = path(QStringLiteral("out%1.json").arg(made++));
+        const QString target =
+            path(QString::fromLatin1(c.kind_after == Kind::missing ? "no/such/out%1.json" : "out%1.json")
+                     .arg(made++));
         if (!c.make(target)) {
             std::printf("skipped: %s cannot be made here\n", c.name);
             continue;
         }
-        EXPECT_EQ(write_output(target, BYTES, {input}), c.problem);
+        const std::optional<QString> problem = write_output(target, BYTES, {input});
+        EXPECT_EQ(problem, c.reason ? std::optional("Could not write " + target + ": " + *c.reason + ".")
+                                    : std::nullopt);
         EXPECT_EQ(kind_of(target), c.kind_after);
         if (c.bytes_after) {
             EXPECT_EQ(contents(target), *c.bytes_after);
@@ -157,10 +177,76 @@ TEST_F(Output, OutputProblem_TellsBeforeTheRunWithoutWaitingOrLeavingAnything) {
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_EQ(output_problem(path("new.json"), {input}), std::nullopt);
     EXPECT_EQ(output_problem(fifo, {input}), std::nullopt); // no reader needed yet
-    EXPECT_EQ(output_problem(input, {input}), "it is the input file " + input);
-    EXPECT_EQ(output_clash(input, {path("other.tif"), input}), "it is the input file " + input);
+    const QString clash = "Could not write " + input + ": it is the input file " + input + ".";
+    EXPECT_EQ(output_problem(input, {input}), clash);
+    EXPECT_EQ(output_clash(input, {path("other.tif"), input}), clash);
     EXPECT_TRUE(output_problem(path("no/such/folder/out.json"), {}).has_value());
     EXPECT_EQ(entries(), QStringList({"fifo.json", "input.tif"}));
+}
+
+// The system's error of a write, as a disk, a quota or a file system would give it.
+template <int Error> ssize_t failing_write(int, const void*, std::size_t) {
+    errno = Error;
+    return -1;
+}
+
+// A disk that fills up after the first seven bytes of a file: the write before it is cut short.
+ssize_t full_after_seven_bytes(int fd, const void* data, std::size_t bytes) {
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at >= 7) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, data, std::min<std::size_t>(bytes, static_cast<std::size_t>(7 - at)));
+}
+
+TEST_F(Output, WriteOutput_TellsWhyInTheUsersLanguageAndKeepsTheOldFile) {
+    const QString target = path("out.json");
+    const struct {
+        const char* name;
+        detail::WriteCall write;
+        const char* de;
+        const char* en;
+    } cases[] = {
+        {"full disk", failing_write<ENOSPC>, "kein Platz mehr auf dem Datenträger",
+         "no space left on the device"},
+        {"disk filling up while written", full_after_seven_bytes, "kein Platz mehr auf dem Datenträger",
+         "no space left on the device"},
+        {"quota", failing_write<EDQUOT>, "Speicherkontingent erschöpft", "disk quota exceeded"},
+        {"read-only file system", failing_write<EROFS>, "schreibgeschützter Datenträger",
+         "read-only file system"},
+        {"permission", failing_write<EACCES>, "keine Schreibberechtigung", "no permission to write"},
+        {"anything else: the system's text", failing_write<EIO>, "Input/output error", "Input/output error"},
+    };
+    for (const auto& c : cases) {
+        for (const char* language : {"de", "en"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + language);
+            set_language(language);
+            write_file(target, "old");
+            const QString expected = language == std::string("de")
+                                         ? target + " konnte nicht geschrieben werden: " + c.de + "."
+                                         : "Could not write " + target + ": " + c.en + ".";
+            EXPECT_EQ(detail::write_output(target, BYTES, {}, c.write), expected);
+            EXPECT_EQ(contents(target), "old");
+            EXPECT_EQ(entries(), QStringList{"out.json"});
+        }
+    }
+}
+
+// A real file system that fills up: a tmpfs of 64 KB takes a few bytes of the new file, then no
+// more. The old file stays as it was and nothing else is left.
+TEST_F(Output, WriteOutput_OnAFullFileSystemSaysNoSpaceAndKeepsTheOldFile) {
+    const QString said = test::in_child_on_tmpfs(dir_.path(), 64, [this] {
+        write_file(path("out.json"), "old");
+        const std::optional<QString> problem = write_output(path("out.json"), QByteArray(200 << 10, 'x'), {});
+        return problem.value_or("(written)") + " | " + contents(path("out.json")) + " | " +
+               entries().join(u',');
+    });
+    if (said == test::NO_TMPFS) {
+        GTEST_SKIP() << said.toStdString();
+    }
+    EXPECT_EQ(said,
+              "Could not write " + path("out.json") + ": no space left on the device. | old | out.json");
 }
 
 } // namespace

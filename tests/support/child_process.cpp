@@ -6,7 +6,12 @@
 
 #include <QByteArray>
 
+#include <QFile>
+
+#include <fcntl.h>
 #include <malloc.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +74,47 @@ QString limited(std::uint64_t headroom, bool pooled, const std::function<QString
 
 QString in_child_with_headroom(std::uint64_t headroom, const std::function<QString()>& body) {
     return limited(headroom, false, body);
+}
+
+namespace {
+
+bool write_text(const char* path, const QByteArray& text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    const bool written =
+        fd >= 0 && write(fd, text.constData(), static_cast<std::size_t>(text.size())) == text.size();
+    if (fd >= 0) {
+        close(fd);
+    }
+    return written;
+}
+
+// A mount namespace of this process's own: as root directly, else as the root of a new user
+// namespace that maps this user.
+bool own_mount_namespace() {
+    if (unshare(CLONE_NEWNS) == 0) {
+        return true;
+    }
+    const QByteArray uid = QByteArray::number(getuid());
+    const QByteArray gid = QByteArray::number(getgid());
+    return unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 && write_text("/proc/self/setgroups", "deny") &&
+           write_text("/proc/self/uid_map", "0 " + uid + " 1") &&
+           write_text("/proc/self/gid_map", "0 " + gid + " 1");
+}
+
+} // namespace
+
+QString in_child_on_tmpfs(const QString& folder, int kilobytes, const std::function<QString()>& body) {
+    return in_child([&] {
+        // Private, so that the mount stays in this namespace.
+        if (!own_mount_namespace() || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            return NO_TMPFS;
+        }
+        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
+        if (mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) != 0) {
+            return NO_TMPFS;
+        }
+        return body();
+    });
 }
 
 QString in_child_with_room(std::uint64_t room, const std::function<QString()>& body) {

@@ -27,4 +27,12 @@ QString in_child_with_room(std::uint64_t room, const std::function<QString()>& b
 /// Runs `body` in a forked child and returns what it returned, or why the child ended otherwise.
 QString in_child(const std::function<QString()>& body);
 
+/// What in_child_on_tmpfs returns where no file system can be mounted.
+inline const QString NO_TMPFS = QStringLiteral("(no tmpfs can be mounted here)");
+
+/// Runs `body` in a forked child that sees a tmpfs of `kilobytes` mounted on `folder`, in a mount
+/// namespace of its own (as root, or as the root of a user namespace of its own). NO_TMPFS where
+/// the system allows neither.
+QString in_child_on_tmpfs(const QString& folder, int kilobytes, const std::function<QString()>& body);
+
 } // namespace keenstack::test

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "analysis/core/numeric.h"
 #include "analysis/core/tiff_reader.h"
 #include "analysis/core/zoom.h"
+#include "base/paths.h"
 
 namespace keenstack {
 
@@ -564,14 +566,15 @@ LoadedImage load_tiff(const QString& path, const QString& name, std::optional<in
 
 LoadedImage load_image(const QString& path, std::optional<int> reference_width,
                        std::optional<std::uint64_t> memory_budget) {
-    const QFileInfo info(path);
-    // A FIFO, a device or a socket is there, and refused by the reader with a message of its own.
-    if (!info.exists() || info.isDir()) {
-        throw AnalysisError(QStringLiteral("Datei nicht gefunden: %1").arg(path));
+    // A FIFO, a device or a socket is there, and refused by the reader with a message of its own;
+    // so is a path the system refuses for another reason than that nothing is there.
+    const std::optional<struct stat> status = path_status(path);
+    if ((!status && (errno == ENOENT || errno == ENOTDIR)) || (status && S_ISDIR(status->st_mode))) {
+        throw AnalysisError(QStringLiteral("Datei nicht gefunden: %1").arg(shown_path(path)));
     }
     std::pair<int, int> size{0, 0};
     try {
-        return load_tiff(path, info.fileName(), reference_width, memory_budget, size);
+        return load_tiff(path, shown_path(QFileInfo(path).fileName()), reference_width, memory_budget, size);
     } catch (const TiffError& error) {
         throw AnalysisError(QStringLiteral("TIFF konnte nicht gelesen werden (%1).").arg(error.reason()));
     } catch (const std::bad_alloc&) {

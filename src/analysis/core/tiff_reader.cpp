@@ -11,8 +11,9 @@
 #include <limits>
 #include <mutex>
 
-#include <QFile>
 #include <QRegularExpression>
+
+#include "base/paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -321,19 +322,18 @@ QString too_large(std::uint64_t width, std::uint64_t height) {
 
 TiffFile::TiffFile(const QString& path) {
     silence_libtiff();
-    errors_->name = QFile::encodeName(path);
-    const char* name = errors_->name.constData();
-    struct stat status {};
-    if (stat(name, &status) == 0 && !S_ISREG(status.st_mode)) {
+    errors_->name = path_bytes(path);
+    const std::optional<struct stat> before = path_status(path);
+    if (before && !S_ISREG(before->st_mode)) {
         throw TiffError(not_regular());
     }
     // Without waiting, should the path have become a FIFO or a device since it was looked at.
-    const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    FileDescriptor fd = open_path(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!fd.valid()) {
         throw TiffError(QString::fromLocal8Bit(std::strerror(errno)));
     }
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
+    struct stat status {};
+    if (fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         throw TiffError(not_regular());
     }
     size_ = static_cast<std::uint64_t>(status.st_size);
@@ -342,13 +342,13 @@ TiffFile::TiffFile(const QString& path) {
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keep_first_error, errors_.get());
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignore_warning, nullptr);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), MAX_LIBTIFF_ALLOCATION);
-    tiff_.reset(TIFFClientOpenExt(name, "rm", reinterpret_cast<thandle_t>(static_cast<std::intptr_t>(fd)),
-                                  read_file, refuse_write, seek_file, close_file, file_size_of, no_map,
-                                  no_unmap, options.get()));
+    tiff_.reset(TIFFClientOpenExt(
+        errors_->name.constData(), "rm", reinterpret_cast<thandle_t>(static_cast<std::intptr_t>(fd.get())),
+        read_file, refuse_write, seek_file, close_file, file_size_of, no_map, no_unmap, options.get()));
     if (!tiff_) {
-        ::close(fd);
         fail(QStringLiteral("Datei lässt sich nicht öffnen"));
     }
+    fd.release(); // closed by libtiff from now on
 }
 
 void TiffFile::select(const Page& page) {
