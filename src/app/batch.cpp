@@ -7,7 +7,6 @@
 #include <map>
 #include <vector>
 
-#include <QFileInfo>
 #include <QJsonDocument>
 
 #include "analysis/core/measures.h"
@@ -17,6 +16,7 @@
 #include "export/csv.h"
 #include "export/json.h"
 #include "export/output.h"
+#include "export/page_template.h"
 #include "export/report.h"
 #include "export/save.h"
 #include "i18n/i18n.h"
@@ -265,10 +265,12 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
             cannot_write(*output, *problem);
         }
     }
-    const QString report_template = template_dir() + u'/' + QLatin1String(REPORT_TEMPLATE);
-    if (!options.html_path.isEmpty() && !QFileInfo(report_template).isFile()) {
-        cannot_write(options.html_path, QStringLiteral("Cannot write %1: the report template is missing: %2")
-                                            .arg(options.html_path, report_template));
+    if (!options.html_path.isEmpty()) {
+        try {
+            read_template(template_dir() + u'/' + QLatin1String(REPORT_TEMPLATE));
+        } catch (const ExportError& error) {
+            cannot_write(options.html_path, error.message());
+        }
     }
     if (std::all_of(outputs.begin(), outputs.end(), [](const QString* path) { return path->isEmpty(); })) {
         return 1;

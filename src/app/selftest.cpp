@@ -6,6 +6,9 @@
 #include "analysis/core/zoom.h"
 #include "base/identity.h"
 #include "base/paths.h"
+#include "export/page_template.h"
+#include "export/report.h"
+#include "export/save.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -230,9 +233,16 @@ int selftest(const QString& base_dir, const QString& exe_dir, const QString& res
     }
 
     try {
-        const bool has_template = QFileInfo(base_dir + "/export/report.html.j2").isFile();
-        ok = ok && has_template;
-        say(QString("  Report-Vorlage ") + (has_template ? "vorhanden" : "FEHLT"));
+        // Present, and it parses: a template that renders no page fails the test as a missing one.
+        const QString template_path = base_dir + "/export/" + REPORT_TEMPLATE;
+        const bool present = QFileInfo(template_path).isFile();
+        try {
+            read_template(template_path);
+            say("  Report-Vorlage vorhanden");
+        } catch (const ExportError& error) {
+            ok = false;
+            say("  Report-Vorlage " + (present ? "FEHLERHAFT: " + error.message() : QString("FEHLT")));
+        }
     } catch (const std::exception& error) {
         ok = false;
         say(labelled("Report") + "FEHLER: " + QString::fromUtf8(error.what()));

@@ -10,7 +10,6 @@
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QFile>
 #include <QImage>
 #include <QLocale>
 
@@ -26,6 +25,7 @@
 #include "base/palette.h"
 #include "base/paths.h"
 #include "export/lanczos.h"
+#include "export/page_template.h"
 #include "export/save.h"
 #include "i18n/i18n.h"
 
@@ -405,11 +405,7 @@ QVariantMap report_context(const RunView& run, bool window_is_auto) {
 }
 
 void write_html(const QString& path, QVariantMap context, const QStringList& inputs, const QString& folder) {
-    QFile source(folder + u'/' + QLatin1String(REPORT_TEMPLATE));
-    if (!source.open(QIODevice::ReadOnly)) {
-        throw ExportError(QString::fromLatin1(REPORT_TEMPLATE));
-    }
-    const std::string page_template = source.readAll().toStdString();
+    const std::string page_template = read_template(folder + u'/' + QLatin1String(REPORT_TEMPLATE));
     if (!context.contains(QStringLiteral("weight_explanation"))) {
         context.insert(QStringLiteral("weight_explanation"), weight_explanation());
     }
@@ -421,6 +417,10 @@ void write_html(const QString& path, QVariantMap context, const QStringList& inp
         page = mstch::render(page_template, to_node(context));
     } catch (const std::exception& error) {
         throw ExportError(QString::fromUtf8(error.what()));
+    }
+    // A page of white space is no report, and no reason to replace one.
+    if (page.find_first_not_of(" \t\r\n") == std::string::npos) {
+        throw ExportError(empty_page_failure());
     }
     QByteArray bytes = QByteArray::fromStdString(page);
 #ifdef Q_OS_WIN

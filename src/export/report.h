@@ -50,8 +50,9 @@ QVariantMap report_context(const RunView& run, bool window_is_auto);
 
 /// Fills the template of `folder` with `context` and writes the page to `path` as UTF-8; `path`
 /// must not be one of `inputs` (the run's files). `weight_explanation` and `created` (the local
-/// time now) are added when the context lacks them. Throws ExportError: for a missing template
-/// with its name, writing nothing; for a file-system error with the system's description.
+/// time now) are added when the context lacks them. Throws ExportError, writing nothing: for a
+/// template that is missing or broken (read_template), a page of nothing but white space, or a
+/// file-system error, each with the user's message.
 void write_html(const QString& path, QVariantMap context, const QStringList& inputs,
                 const QString& folder = template_dir());
 

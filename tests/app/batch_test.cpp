@@ -629,8 +629,7 @@ TEST_F(BatchRun, AnOutputThatCannotBeWrittenIsNamedAtOnceAndTheOthersAreWritten)
     // The report's template lies beside the program, not beside this test: --html fails here.
     ASSERT_FALSE(QFile::exists(template_dir() + "/report.html.j2"));
     const QString html = dir_.filePath("run.html");
-    const QString no_template =
-        "Cannot write " + html + ": the report template is missing: " + template_dir() + "/report.html.j2\n";
+    const QString no_template = "Report template missing: " + template_dir() + "/report.html.j2\n";
 
     for (const char* option : {"--json", "--csv"}) {
         SCOPED_TRACE(option);
@@ -882,6 +881,42 @@ TEST_F(BatchProgram, TakesFileNamesAsTheirBytesAndPathsBeyondTheSystemsLimit) {
     struct stat status {};
     EXPECT_EQ(stat((folder + "/out_\xe4.csv").constData(), &status), 0);
     test::empty_folder(folder);
+}
+
+// A copy of the program whose report template is missing or does not parse names the problem
+// before it reads anything and writes no report; the other outputs are written.
+TEST_F(BatchProgram, AReportTemplateThatIsMissingOrBrokenIsNamedBeforeTheRun) {
+    const QString program = dir_.filePath("copy/keenstack");
+    ASSERT_TRUE(QDir().mkpath(dir_.filePath("copy/export")));
+    ASSERT_TRUE(QFile::copy(PROGRAM, program));
+    const QString template_path = dir_.filePath("copy/export/report.html.j2");
+    const QString image = write("a.tif", version(0.8));
+    const struct {
+        const char* name;
+        std::optional<QByteArray> text;
+        QString message;
+    } cases[] = {
+        {"missing", std::nullopt, "Report template missing: " + template_path},
+        {"empty", "", "Report template broken: gives no page"},
+        {"a section never closed", "<html>\n{{#metrics}}\n</html>\n",
+         "Report template broken: section “metrics” from line 2 is never closed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(template_path);
+        QFile::remove(json_path());
+        if (c.text) {
+            QFile file(template_path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*c.text);
+        }
+        const auto run = shell("exec " + program, {"--lang", "en", "--json", json_path(), "--html",
+                                                   dir_.filePath("r.html"), image});
+        EXPECT_EQ(run->exitCode(), 1);
+        EXPECT_TRUE(QString::fromUtf8(run->readAllStandardError()).startsWith(c.message + "\n[1/1] a.tif\n"));
+        EXPECT_TRUE(QFile::exists(json_path()));
+        EXPECT_FALSE(QFile::exists(dir_.filePath("r.html")));
+    }
 }
 
 // A full disk under the output: the message says so, in the run's language and with the path, and

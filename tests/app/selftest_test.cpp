@@ -99,7 +99,7 @@ TEST_F(SelftestTest, Selftest_WithTemplateFromBuildTreeIsInOrderAndListsAssets) 
 
 TEST_F(SelftestTest, Selftest_WithoutAssetFolderStillInOrder) {
     ASSERT_TRUE(QDir().mkpath(base_ + "/export"));
-    write(base_ + "/export/report.html.j2");
+    write(base_ + "/export/report.html.j2", "<html></html>");
     std::ostringstream out;
     EXPECT_EQ(selftest(base_, exe_, exe_, &out), 0);
     EXPECT_NE(out.str().find("    logo           nicht gefunden (nicht kritisch)\n"), std::string::npos);
@@ -108,7 +108,7 @@ TEST_F(SelftestTest, Selftest_WithoutAssetFolderStillInOrder) {
 
 TEST_F(SelftestTest, Selftest_UnwritableResultFileOnlyShowsInExitCode) {
     ASSERT_TRUE(QDir().mkpath(base_ + "/export"));
-    write(base_ + "/export/report.html.j2");
+    write(base_ + "/export/report.html.j2", "<html></html>");
     // A folder below a plain file can be made by no one, root included.
     write(root_.filePath("plain"));
     EXPECT_EQ(selftest(base_, exe_, root_.filePath("plain/folder"), nullptr), 0);
@@ -128,7 +128,7 @@ TEST_F(SelftestTest, ResultDir_UserDataFolderForTheInstalledLayoutElseBesideTheE
     EXPECT_EQ(result_dir(root_.filePath("bin/../share/keenstack"), exe_), data_home + "/ORVALUX/Keenstack");
 
     ASSERT_TRUE(QDir().mkpath(base_ + "/export"));
-    write(base_ + "/export/report.html.j2");
+    write(base_ + "/export/report.html.j2", "<html></html>");
     EXPECT_EQ(selftest(base_, exe_, result_dir(base_, exe_), nullptr), 0);
     QFile result(data_home + "/ORVALUX/Keenstack/Keenstack_selftest.txt");
     ASSERT_TRUE(result.open(QIODevice::ReadOnly));
@@ -140,6 +140,18 @@ TEST_F(SelftestTest, ResultDir_UserDataFolderForTheInstalledLayoutElseBesideTheE
     } else {
         qputenv("XDG_DATA_HOME", saved);
     }
+}
+
+TEST_F(SelftestTest, Selftest_ATemplateThatDoesNotParseFailsAndSaysWhy) {
+    ASSERT_TRUE(QDir().mkpath(base_ + "/export"));
+    write(base_ + "/export/report.html.j2", "<html>\n{{#metrics}}<p>{{name}}</p>\n</html>");
+    std::ostringstream out;
+    EXPECT_EQ(selftest(base_, exe_, exe_, &out), 1);
+    EXPECT_NE(
+        out.str().find("\n  Report-Vorlage FEHLERHAFT: Report-Vorlage defekt: Abschnitt „metrics“ aus Zeile "
+                       "2 wird nicht geschlossen\n"),
+        std::string::npos)
+        << out.str();
 }
 
 // The build copies the report template into the folder `export` beside the executable.

@@ -288,7 +288,9 @@ TEST_F(ReportRuns, WriteHtml_MissingTemplateNamesItAndWritesNothing) {
         write_html(target, context_of(*three_), {}, dir.filePath("no-templates-here"));
         FAIL() << "no error";
     } catch (const ExportError& error) {
-        EXPECT_EQ(error.message(), "report.html.j2");
+        EXPECT_EQ(error.message(),
+                  t("dialog.template_missing", {{"path", dir.filePath("no-templates-here/report.html.j2")}}));
+        EXPECT_TRUE(error.message().endsWith("/report.html.j2"));
     }
     EXPECT_FALSE(QFile::exists(target));
 }

@@ -1285,7 +1285,8 @@ TEST_F(MainWindowTest, AMissingReportTemplateIsNamedAndNothingIsWritten) {
     EXPECT_EQ(log->messages[0].icon, QMessageBox::Warning);
     QTextDocument shown;
     shown.setHtml(log->messages[0].informative);
-    EXPECT_EQ(shown.toPlainText(), "report.html.j2");
+    EXPECT_EQ(shown.toPlainText(),
+              t("dialog.template_missing", {{"path", empty.filePath("report.html.j2")}}));
     EXPECT_FALSE(QFileInfo::exists(folder.filePath("report.html")));
 }
 
