@@ -2,6 +2,7 @@
 #include "analysis/as3.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <cerrno>
 
@@ -139,7 +140,8 @@ std::optional<double> read_median_quality_from(const QString& log_path) {
     }
     bool ok = false;
     const double value = match.captured(1).replace(u',', u'.').toDouble(&ok);
-    if (!ok) {
+    // Hundreds of digits make no finite number.
+    if (!ok || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;

@@ -266,4 +266,16 @@ RunView with_optics(RunView run, const Optics& optics) {
     return run;
 }
 
+QString as3_text(std::optional<double> quality, int digits) {
+    // A log holds a few digits; a number of hundreds of them would fill a line.
+    constexpr int SHOWN_DIGITS = 6;
+    const QString fixed = num(quality, digits);
+    if (!quality ||
+        std::count_if(fixed.begin(), fixed.end(), [](QChar c) { return c.isDigit(); }) <= SHOWN_DIGITS) {
+        return fixed;
+    }
+    QString general = QString::number(*quality, 'g', SHOWN_DIGITS);
+    return language() == QLatin1String("de") ? general.replace(u'.', u',') : general;
+}
+
 } // namespace keenstack

@@ -64,6 +64,11 @@ RunView present(RunOutcome outcome, const RunSettings& measured);
 /// own warnings keep their order).
 RunView with_optics(RunView run, const Optics& optics);
 
+/// A stacking log's quality as shown: `digits` decimals, or six significant digits in the shortest
+/// form (with an exponent where needed) when those decimals would show more digits than six; "—"
+/// when absent. The record keeps the value in full.
+QString as3_text(std::optional<double> quality, int digits);
+
 /// The row subtitle: an optional drizzle note, then bit depth and colour kind ("16 bit · RGB").
 QString subtitle_for(const Metrics& metrics);
 

@@ -118,6 +118,9 @@ public:
             outcome.warnings.append(outcome.quality_note);
         }
         outcome.warnings.append(session_warnings(images_));
+        if (!window_note_.isEmpty()) {
+            outcome.warnings.append(window_note_);
+        }
         if (!errors_.isEmpty()) {
             outcome.warnings.append(t("warn.skipped") + escaped_errors().join(QStringLiteral(" · ")));
         }
@@ -274,7 +277,18 @@ private:
     // the search found too little memory.
     std::optional<Rect> shared_window(const Profile& profile) {
         if (settings_.shared_rect) {
-            return settings_.shared_rect;
+            // The window given is measured as it fits the reference image, and the run says so.
+            const Rect& given = *settings_.shared_rect;
+            const Rect fitted = given.clipped(images_.front().width(), images_.front().height());
+            if (fitted != given) {
+                window_note_ = t("warn.window_clipped", {{"x", given.x},
+                                                         {"y", given.y},
+                                                         {"size", given.size},
+                                                         {"mx", fitted.x},
+                                                         {"my", fitted.y},
+                                                         {"msize", fitted.size}});
+            }
+            return fitted;
         }
         try {
             return auto_window_for_all(planes(), profile, threads_);
@@ -369,6 +383,7 @@ private:
     std::vector<LoadedImage> images_;
     std::vector<Metrics> metrics_;
     QStringList errors_;
+    QString window_note_; ///< the window given did not fit the reference image
 };
 
 // C++ gives no stack trace; the exception's type and message name the origin.

@@ -3,16 +3,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <vector>
 
+#include <QDir>
 #include <QJsonDocument>
 
 #include "analysis/core/measures.h"
 #include "analysis/presentation.h"
 #include "analysis/profiles.h"
 #include "app/startup.h"
+#include "base/paths.h"
 #include "export/csv.h"
 #include "export/json.h"
 #include "export/output.h"
@@ -127,6 +130,33 @@ void print_table(const std::vector<Metrics>& metrics, QTextStream& out) {
     }
 }
 
+// Two outputs on one file would leave only the one written last.
+std::optional<QString> shared_output(const BatchOptions& options) {
+    const std::pair<const char*, const QString*> outputs[] = {
+        {"--json", &options.json_path}, {"--csv", &options.csv_path}, {"--html", &options.html_path}};
+    const auto same = [](const QString& a, const QString& b) {
+        if (QDir::cleanPath(QDir::current().absoluteFilePath(a)) ==
+            QDir::cleanPath(QDir::current().absoluteFilePath(b))) {
+            return true;
+        }
+        const std::optional<struct stat> first = path_status(a);
+        const std::optional<struct stat> second = path_status(b);
+        return first && second && first->st_dev == second->st_dev && first->st_ino == second->st_ino;
+    };
+    for (std::size_t i = 0; i < std::size(outputs); ++i) {
+        for (std::size_t j = i + 1; j < std::size(outputs); ++j) {
+            const QString& a = *outputs[i].second;
+            const QString& b = *outputs[j].second;
+            if (!a.isEmpty() && !b.isEmpty() && same(a, b)) {
+                return QStringLiteral("%1 and %2 name the same file: %3")
+                    .arg(QLatin1String(outputs[i].first), QLatin1String(outputs[j].first),
+                         printable(shown_path(b)));
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool is_batch_command(const QStringList& arguments) {
@@ -145,6 +175,9 @@ std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arg
     std::map<OpticsValue, QString> optics_texts;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
+        if (arg.isEmpty()) {
+            return QStringLiteral("Argument %1 is empty: a file name is missing there").arg(i + 1);
+        }
         if (!arg.startsWith(QStringLiteral("--"))) {
             options.settings.paths.append(arg);
             continue;
@@ -214,6 +247,9 @@ std::variant<BatchOptions, QString> parse_batch_arguments(const QStringList& arg
     }
     if (options.json_path.isEmpty() && options.csv_path.isEmpty() && options.html_path.isEmpty()) {
         return QStringLiteral("Missing an output: --json, --csv or --html OUT");
+    }
+    if (const std::optional<QString> shared = shared_output(options)) {
+        return *shared;
     }
     if (options.settings.paths.isEmpty()) {
         return QStringLiteral("No TIFF files given");
@@ -312,7 +348,14 @@ int run_batch(const QStringList& arguments, QTextStream& out, QTextStream& err) 
     output(options.csv_path, [&](const QString& path) { write_csv(path, run, inputs); });
     output(options.html_path,
            [&](const QString& path) { write_html(path, report_context(run, window_is_auto), inputs); });
+    errno = 0;
     print_table(run.metrics, out);
+    out.flush();
+    if (out.status() != QTextStream::Ok) {
+        // The stream keeps no error number; the system's last one tells why, when there is one.
+        err << write_failure(QStringLiteral("/dev/stdout"), errno != 0 ? errno : EIO) << '\n';
+        return 1;
+    }
     return failed ? 1 : 0;
 }
 

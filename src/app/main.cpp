@@ -15,6 +15,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 int main(int argc, char* argv[]) {
@@ -27,6 +28,12 @@ int main(int argc, char* argv[]) {
     }
 
     tune_allocator();
+
+    // The store is then left alone: the program starts with the defaults and keeps nothing.
+    if (const std::optional<QString> file = ui::unusable_settings_file()) {
+        std::fprintf(stderr, "%s is no regular file: the settings are not read and not kept.\n",
+                     path_bytes(shown_path(*file)).constData());
+    }
 
     const QStringList arguments = command_line(argc, argv);
     if (is_batch_command(arguments)) {

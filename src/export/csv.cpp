@@ -90,7 +90,7 @@ const std::array<CsvColumn, 29> CSV_COLUMNS{{
      [](const Metrics& m, double) { return known(m.optimum_percent, 1); }},
     // A stacking log may well report a quality of 0, so only an absent value is unknown here.
     {"as3_median_quality", "as3 Median quality", "as3 median quality",
-     [](const Metrics& m, double) { return m.as3_quality ? num(m.as3_quality, 2) : DASH; }},
+     [](const Metrics& m, double) { return m.as3_quality ? as3_text(m.as3_quality, 2) : DASH; }},
     {"drizzle_faktor", "Drizzle-Faktor", "Drizzle factor",
      [](const Metrics& m, double) { return num(m.drizzle_factor, 3); }},
     {"breite_datei", "Breite in Datei (px)", "Width in file (px)",

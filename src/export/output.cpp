@@ -52,10 +52,6 @@ QString failure(const QString& target, const QString& reason) {
              {{QStringLiteral("path"), shown_path(target)}, {QStringLiteral("reason"), reason}});
 }
 
-QString failure(const QString& target, int error) {
-    return failure(target, reason_for(error));
-}
-
 // The descriptor the process already holds for /dev/stdout, /dev/stderr or /dev/fd/N: written
 // through it, the output lands where the stream goes, after what was written to it before,
 // whether that is a terminal, a pipe or a file.
@@ -227,6 +223,10 @@ private:
 
 } // namespace
 
+QString write_failure(const QString& target, int error) {
+    return failure(target, reason_for(error));
+}
+
 std::optional<QString> output_clash(const QString& target, const QStringList& inputs) {
     const std::optional<struct stat> output = path_status(target);
     if (!output || !S_ISREG(output->st_mode)) {
@@ -252,18 +252,18 @@ std::optional<QString> output_problem(const QString& target, const QStringList& 
     const std::optional<struct stat> status = path_status(target);
     if (is_special(status)) {
         if (S_ISDIR(status->st_mode)) {
-            return failure(target, EISDIR);
+            return write_failure(target, EISDIR);
         }
         const std::optional<PathInFolder> place = open_folder_of(target);
         if (!place || faccessat(place->folder.get(), place->leaf.constData(), W_OK, 0) != 0) {
-            return failure(target, errno);
+            return write_failure(target, errno);
         }
         return std::nullopt;
     }
     // Made and dropped again: the folder takes the temporary file the output is written through.
     const std::variant<Replacement, int> probe = Replacement::beside(target);
     if (const int* error = std::get_if<int>(&probe)) {
-        return failure(target, *error);
+        return write_failure(target, *error);
     }
     return std::nullopt;
 }
@@ -298,7 +298,7 @@ std::optional<QString> write_output(const QString& target, const QByteArray& byt
         }
     }
     if (error != 0) {
-        return failure(target, error);
+        return write_failure(target, error);
     }
     return std::nullopt;
 }

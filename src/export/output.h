@@ -15,6 +15,9 @@ namespace keenstack {
 
 // Every reason returned is the user's message in the current language, naming the target.
 
+/// The message for a write of `target` that failed with the system's error number `error`.
+QString write_failure(const QString& target, int error);
+
 /// Why `target` may not take the output of a run that read `inputs`: it is a regular file that is
 /// one of them under any name (a link, another path). Absent when it may.
 std::optional<QString> output_clash(const QString& target, const QStringList& inputs);

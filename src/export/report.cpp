@@ -156,7 +156,7 @@ QVariantMap row_for(const Metrics& m, std::size_t index, double reference) {
         {QStringLiteral("snr"), num(m.snr, 1)},
         {QStringLiteral("noise"), num(m.noise_floor, 5)},
         {QStringLiteral("contrast"), num(m.contrast, 4)},
-        {QStringLiteral("as3"), num(m.as3_quality, 1)},
+        {QStringLiteral("as3"), as3_text(m.as3_quality, 1)},
         {QStringLiteral("verdict"), m.verdict},
         {QStringLiteral("verdict_long"), m.verdict_long},
         {QStringLiteral("verdict_paragraphs"),

@@ -907,6 +907,12 @@ constexpr TextEntry ENTRIES[] = {
       "AutoStakkert file (*.as3 *.AS3);;All files (*)"}},
     {"warn.prefix", {"<b>Hinweis:</b> ", "<b>Note:</b> "}},
     {"warn.skipped", {"Übersprungen: ", "Skipped: "}},
+    {"warn.window_clipped",
+     {"Das angegebene Auswertefenster ({x}, {y}, {size} px) reicht über das Bild hinaus; gemessen wurde bei "
+      "({mx}, {my}) mit {msize} px.",
+      "The given measurement window ({x}, {y}, {size} px) reaches beyond the image; it was measured at "
+      "({mx}, "
+      "{my}) with {msize} px."}},
     {"dialog.as3_choose",
      {"AutoStakkert-Datei für {name} wählen", "Choose the AutoStakkert file for {name}"}},
     {"dialog.as3_novalue",

@@ -19,6 +19,11 @@ struct StoredSettings {
     Optics optics;                ///< each a finite positive number, or absent
 };
 
+/// A file of the store that is there but no regular file, if any: a FIFO or a device in its place
+/// would stop the program at its first look at a setting. While there is one, the store is left
+/// alone: read_settings gives nothing and the writes keep nothing.
+std::optional<QString> unusable_settings_file();
+
 StoredSettings read_settings();
 
 /// What a window keeps when it closes; an absent optics value is stored as 0.0, an empty field.

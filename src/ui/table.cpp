@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/table.h"
 
+#include "analysis/presentation.h"
 #include "i18n/i18n.h"
 #include "ui/imageview.h"
 #include "ui/theme.h"
@@ -152,7 +153,7 @@ CellLook as3_look(const Metrics& m) {
     }
     const QString file = m.as3_path.isEmpty() ? QStringLiteral("?") : QFileInfo(m.as3_path).fileName();
     // The tip is markup; the file name in it stays text.
-    return {num(*m.as3_quality, 1), C.TX_2, 13, 0,
+    return {as3_text(m.as3_quality, 1), C.TX_2, 13, 0,
             t(QStringLiteral("col.as3_from"),
               {{"file", escape_markup(file)},
                {"manual", m.as3_manual ? t(QStringLiteral("col.as3_manual")) : QString()}})};

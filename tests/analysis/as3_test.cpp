@@ -112,25 +112,26 @@ TEST_P(ReadMedianQuality, ReadsTheFirstNumberAfterMedianQuality) {
 
 INSTANTIATE_TEST_SUITE_P(
     Logs, ReadMedianQuality,
-    testing::Values(LogCase{"ColonAndPoint", "Frames: 500\nMedian quality: 0.532\n", 0.532},
-                    LogCase{"UnderscoreEqualsAndComma", "median_quality=0,61", 0.61},
-                    LogCase{"HyphenUpperCaseInteger", "MEDIAN-QUALITY 7", 7.0},
-                    LogCase{"FirstPlaceFollowedByNumber",
-                            "Median quality (APs)\nAPs: 120\nMedian quality 0.48\n", 0.48},
-                    LogCase{"WordsSplitOverLines", "Median\r\n  quality\r\n:\r\n 0.25", 0.25},
-                    LogCase{"NoSpaceBetweenWords", "MedianQuality:3", 3.0},
-                    LogCase{"NoBreakSpaceIsWhiteSpace",
-                            "Median quality:\xc2\xa0"
-                            "0.3",
-                            0.3},
-                    LogCase{"TrailingPointIsNotPartOfNumber", "Median quality: 12.", 12.0},
-                    LogCase{"Latin1ByteSkipped", "Qualit\xe4t: gut\nMedian \xe4quality: 0.7\n", 0.7},
-                    LogCase{"LeadingByteOrderMark", "\xef\xbb\xbfMedian quality: 0.9", 0.9},
-                    LogCase{"NoNumber", "Median quality: n/a\n", std::nullopt},
-                    LogCase{"ArabicIndicDigitsAreNoNumber", "Median quality: \xd9\xa3", std::nullopt},
-                    LogCase{"NoLine", "Frames: 500\nQuality 0.5\n", std::nullopt},
-                    LogCase{"EmptyFile", "", std::nullopt},
-                    LogCase{"OnlyUndecodableBytes", "\xff\xfe\xfd\xc0", std::nullopt}),
+    testing::Values(
+        LogCase{"ColonAndPoint", "Frames: 500\nMedian quality: 0.532\n", 0.532},
+        LogCase{"UnderscoreEqualsAndComma", "median_quality=0,61", 0.61},
+        LogCase{"HyphenUpperCaseInteger", "MEDIAN-QUALITY 7", 7.0},
+        LogCase{"FirstPlaceFollowedByNumber", "Median quality (APs)\nAPs: 120\nMedian quality 0.48\n", 0.48},
+        LogCase{"WordsSplitOverLines", "Median\r\n  quality\r\n:\r\n 0.25", 0.25},
+        LogCase{"NoSpaceBetweenWords", "MedianQuality:3", 3.0},
+        LogCase{"NoBreakSpaceIsWhiteSpace",
+                "Median quality:\xc2\xa0"
+                "0.3",
+                0.3},
+        LogCase{"TrailingPointIsNotPartOfNumber", "Median quality: 12.", 12.0},
+        LogCase{"Latin1ByteSkipped", "Qualit\xe4t: gut\nMedian \xe4quality: 0.7\n", 0.7},
+        LogCase{"LeadingByteOrderMark", "\xef\xbb\xbfMedian quality: 0.9", 0.9},
+        LogCase{"NoNumber", "Median quality: n/a\n", std::nullopt},
+        LogCase{"ArabicIndicDigitsAreNoNumber", "Median quality: \xd9\xa3", std::nullopt},
+        LogCase{"NoLine", "Frames: 500\nQuality 0.5\n", std::nullopt}, LogCase{"EmptyFile", "", std::nullopt},
+        LogCase{"OnlyUndecodableBytes", "\xff\xfe\xfd\xc0", std::nullopt},
+        LogCase{"ThreeHundredDigitsAreKeptWhole", "Median quality: 1" + QByteArray(300, '0'), 1e300},
+        LogCase{"TooManyDigitsForANumber", "Median quality: 1" + QByteArray(400, '0'), std::nullopt}),
     [](const testing::TestParamInfo<LogCase>& info) { return info.param.name; });
 
 // `lines` times "ä\r\n": two characters each once decoded and normalised, four bytes. The

@@ -155,6 +155,27 @@ TEST_F(Presentation, ExtrasFor_LampThresholds) {
     }
 }
 
+TEST_F(Presentation, As3Text_ShowsAtMostSixSignificantDigits) {
+    const struct {
+        std::optional<double> value;
+        int digits;
+        const char* de;
+        const char* en;
+    } cases[] = {
+        {0.532, 2, "0,53", "0.53"},           {55.25, 1, "55,2", "55.2"},
+        {99999.9, 1, "99999,9", "99999.9"},   {123456.7, 1, "123457", "123457"},
+        {12345.678, 2, "12345,7", "12345.7"}, {1e300, 1, "1e+300", "1e+300"},
+        {-1.5e7, 1, "-1,5e+07", "-1.5e+07"},  {std::nullopt, 1, "—", "—"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.en);
+        set_language("de");
+        EXPECT_EQ(as3_text(c.value, c.digits), QString::fromUtf8(c.de));
+        set_language("en");
+        EXPECT_EQ(as3_text(c.value, c.digits), QString::fromUtf8(c.en));
+    }
+}
+
 TEST_F(Presentation, SubtitleFor_DrizzleNoteBitDepthAndKind) {
     struct Case {
         double drizzle;

@@ -286,6 +286,20 @@ TEST_F(RunFiles, NamesThatAreNoUtf8AndPathsBeyondTheSystemsLimitAreMeasured) {
     test::empty_folder(folder);
 }
 
+// A window given beyond the reference image is measured where it fits, for every image, and the
+// warnings name both.
+TEST_F(RunFiles, AWindowBeyondTheImageIsMeasuredWhereItFitsAndNamed) {
+    RunSettings s = settings({write("a.tif", blurred(0.8)), write("b.tif", blurred(1.6))});
+    s.shared_rect = Rect{500, 300, 480};
+    const RunOutcome outcome = run_analysis(s);
+    ASSERT_EQ(outcome.status, RunOutcome::Status::Finished);
+    EXPECT_EQ(outcome.result.shared_rect, (Rect{200, 0, 400}));
+    EXPECT_EQ(outcome.result.metrics[0].rect, (Rect{200, 0, 400}));
+    EXPECT_EQ(outcome.warnings.last(),
+              "Das angegebene Auswertefenster (500, 300, 480 px) reicht über das Bild hinaus; "
+              "gemessen wurde bei (200, 0) mit 400 px.");
+}
+
 class RunMemory : public RunFiles {};
 
 TEST_F(RunMemory, AFileBeyondTheRunsMemoryIsRefusedWhileASmallOneIsMeasured) {

@@ -366,6 +366,11 @@ TEST(ParseBatchArguments, UsageErrorsNameTheBadArgument) {
         {{"--profile", "sun", "a.tif"}, "Missing an output: --json, --csv or --html OUT"},
         {{"--json", "out.json"}, "No TIFF files given"},
         {{"--html", "out.html"}, "No TIFF files given"},
+        {{"--json", "out.json", "a.tif", ""}, "Argument 4 is empty: a file name is missing there"},
+        {{"--json", "x", "--csv", "x", "a.tif"}, "--json and --csv name the same file: x"},
+        {{"--csv", "./runs/x", "--html", "runs//x", "a.tif"}, "--csv and --html name the same file: runs//x"},
+        {{"--json", "/dev/stdout", "--html", "/dev/stdout", "a.tif"},
+         "--json and --html name the same file: /dev/stdout"},
     };
     for (const auto& [arguments, message] : cases) {
         const auto parsed = parse_batch_arguments(arguments, RunSettings{});
@@ -495,6 +500,23 @@ TEST_F(BatchRun, AGivenWindowIsUsedForAllAndFollowedUnlessAlignmentIsOff) {
         EXPECT_EQ(images[1]["rect"].toObject(), c.moved_rect);
         EXPECT_EQ(images[1]["align_shift"].toArray(), c.shift);
     }
+}
+
+// A stacking log with a number of hundreds of digits: the outputs show six significant digits,
+// the JSON keeps the value.
+TEST_F(BatchRun, AStackingLogValueOfManyDigitsIsShownRounded) {
+    const QString image = write("a.tif", version(0.8));
+    QFile log(dir_.filePath("a.as3"));
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("Median quality: 1" + QByteArray(300, '0') + ".5\n");
+    log.close();
+    const QString csv = dir_.filePath("r.csv");
+    ASSERT_EQ(batch({"--lang", "de", "--json", json_path(), "--csv", csv, image}).code, 0);
+    EXPECT_EQ(read_json(json_path())["images"].toArray()[0].toObject()["as3_quality"].toDouble(), 1e300);
+    QFile table(csv);
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    const QList<QByteArray> row = table.readAll().split('\n')[1].split(';');
+    EXPECT_EQ(row[16], "1e+300");
 }
 
 TEST_F(BatchRun, PixelSizeWithDecimalCommaAndFocalLengthGiveTheSampling) {
@@ -941,6 +963,52 @@ TEST_F(BatchProgram, AFullDiskIsNamedAsSuchAndTheOldOutputIsKept) {
         << err.toStdString();
     // The ranking table comes first, then the earlier file, as it was.
     EXPECT_TRUE(full->readAllStandardOutput().endsWith("\nearlier\n"));
+}
+
+// A window beyond the image is measured as it fits, and every output says which one that was.
+TEST_F(BatchProgram, AWindowBeyondTheImageIsNamedWithTheWindowMeasured) {
+    const QStringList paths = three_files();
+    const QString html = dir_.filePath("r.html");
+    const auto run = shell("exec " + PROGRAM, QStringList{"--lang", "en", "--window", "0,0,2147483647",
+                                                          "--json", json_path(), "--html", html} +
+                                                  paths);
+    ASSERT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
+    const QJsonObject json = read_json(json_path());
+    EXPECT_EQ(json["window"].toObject(), rect_json({0, 0, 400}));
+    EXPECT_EQ(json["images"].toArray()[0].toObject()["rect"].toObject(), rect_json({0, 0, 400}));
+    const QString note =
+        "The given measurement window (0, 0, 2147483647 px) reaches beyond the image; it was "
+        "measured at (0, 0) with 400 px.";
+    EXPECT_TRUE(json["warnings"].toArray().contains(note)) << json["warnings"].toArray().size();
+    QFile report(html);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(report.readAll());
+    EXPECT_TRUE(page.contains("<dd>400 px · ")) << page.toStdString();
+    EXPECT_FALSE(page.contains("2147483647 px ·"));
+}
+
+// The ranking table is the run's last output: when standard output takes it no more, the run failed.
+TEST_F(BatchProgram, AFailedWriteOfTheTableToStandardOutputExitsWithOne) {
+    const auto full = shell("exec " + PROGRAM + " >/dev/full",
+                            {"--lang", "en", "--json", json_path(), write("a.tif", version(0.8))});
+    EXPECT_EQ(full->exitCode(), 1);
+    EXPECT_TRUE(
+        full->readAllStandardError().endsWith("Could not write /dev/stdout: no space left on the device.\n"));
+    EXPECT_TRUE(QFile::exists(json_path()));
+}
+
+// A settings file that is a FIFO is not opened: the run starts with the defaults instead of waiting.
+TEST_F(BatchProgram, ASettingsFileThatIsNoRegularFileIsNotRead) {
+    const QString config = dir_.filePath("config/ORVALUX");
+    ASSERT_TRUE(QDir().mkpath(config));
+    ASSERT_EQ(mkfifo(QFile::encodeName(config + "/Keenstack.conf").constData(), 0600), 0);
+    const auto run =
+        shell("exec timeout 60 " + PROGRAM, {"--json", json_path(), write("a.tif", version(0.8))});
+    EXPECT_EQ(run->exitCode(), 0);
+    EXPECT_TRUE(run->readAllStandardError().startsWith(
+        QFile::encodeName(config) + "/Keenstack.conf is no regular file: the settings are not "
+                                    "read and not kept.\n"));
+    EXPECT_EQ(read_json(json_path())["language"].toString(), "de");
 }
 
 // A set too large for the memory of the program is measured as far as it fits, with every output

@@ -3,10 +3,15 @@
 
 #include "base/identity.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QVariant>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include "qstring_print.h"
 
@@ -59,6 +64,29 @@ TEST_F(StoredSettingsTest, UnusableValuesReadAsMissing) {
         raw().setValue("profile", key);
         EXPECT_EQ(read_settings().target, std::nullopt) << key;
     }
+}
+
+// A FIFO where the store's file lies would stop the program at its first look at a setting: the
+// store is left alone, nothing is read and nothing is kept, and the call returns at once.
+TEST_F(StoredSettingsTest, AStoreFileThatIsAFifoIsLeftAlone) {
+    write_language("en");
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    ASSERT_TRUE(QDir(config.path()).mkpath("ORVALUX"));
+    const QString fifo = config.filePath("ORVALUX/Keenstack.conf");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    EXPECT_EQ(unusable_settings_file(), fifo);
+    EXPECT_TRUE(read_settings().language.isEmpty());
+    write_language("de");
+    write_window_settings({2.9, std::nullopt, std::nullopt}, Target::Moon);
+
+    qputenv("XDG_CONFIG_HOME", saved);
+    EXPECT_EQ(unusable_settings_file(), std::nullopt);
+    EXPECT_EQ(read_settings().language, "en");
+    EXPECT_FALSE(raw().contains("profile"));
 }
 
 } // namespace
