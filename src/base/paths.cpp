@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -83,6 +84,11 @@ void walk(const QString& text, const std::function<void(char32_t)>& character,
     }
 }
 
+// Text without surrogates holds no kept byte and converts as it stands.
+bool has_surrogates(const QString& path) {
+    return std::any_of(path.begin(), path.end(), [](QChar c) { return c.isSurrogate(); });
+}
+
 // openat(2) of a path that fits into one call.
 FileDescriptor open_short(int folder, const QByteArray& path, int flags, mode_t mode) {
     return FileDescriptor(::openat(folder, path.constData(), flags | O_CLOEXEC, mode));
@@ -91,6 +97,9 @@ FileDescriptor open_short(int folder, const QByteArray& path, int flags, mode_t 
 } // namespace
 
 QByteArray path_bytes(const QString& path) {
+    if (!has_surrogates(path)) {
+        return path.toUtf8();
+    }
     QByteArray bytes;
     bytes.reserve(path.size());
     walk(
@@ -118,6 +127,9 @@ QString path_from_bytes(const QByteArray& bytes) {
 }
 
 QString shown_path(const QString& path) {
+    if (!has_surrogates(path)) {
+        return path;
+    }
     QString shown;
     shown.reserve(path.size());
     walk(

@@ -344,18 +344,7 @@ TEST_F(RunMemory, UnderALimitOfTheAddressSpaceASetIsMeasuredAsFarAsItFitsAtAnyTh
     if (test::SANITIZED) {
         GTEST_SKIP() << "no address-space limit under the sanitizers";
     }
-    test::TiffPage page;
-    page.width = 2048;
-    page.height = 2048;
-    page.block = 256;
-    page.compression = test::Compression::deflate;
-    const QString first = dir_.filePath("s1.tif");
-    test::write_tiff(first, {page});
-    QStringList paths{first};
-    for (int i = 2; i <= 6; ++i) {
-        paths << dir_.filePath(QStringLiteral("s%1.tif").arg(i));
-        ASSERT_TRUE(QFile::copy(first, paths.last()));
-    }
+    const QStringList paths = test::write_large_stacks(dir_.path(), 2048, 6);
     const struct {
         const char* name;
         std::optional<Rect> window;

@@ -1017,18 +1017,8 @@ TEST_F(BatchProgram, UnderALimitOfItsAddressSpaceASetIsMeasuredAsFarAsItFits) {
     if (test::SANITIZED) {
         GTEST_SKIP() << "the sanitizers cannot start under a limit of the address space";
     }
-    test::TiffPage page;
-    page.width = 4096;
-    page.height = 4096;
-    page.block = 256;
-    page.compression = test::Compression::deflate;
     // Eight of them take more than the limit, whatever the program itself takes.
-    QStringList paths{dir_.filePath("s1.tif")};
-    test::write_tiff(paths[0], {page});
-    for (int i = 2; i <= 8; ++i) {
-        paths << dir_.filePath(QStringLiteral("s%1.tif").arg(i));
-        ASSERT_TRUE(QFile::copy(paths[0], paths.last()));
-    }
+    const QStringList paths = test::write_large_stacks(dir_.path(), 4096, 8);
     const QString csv = dir_.filePath("run.csv");
     const QString html = dir_.filePath("run.html");
     for (const int threads : {1, 2, 4, QThread::idealThreadCount()}) {

@@ -293,6 +293,24 @@ void patch_count(const QString& path, int directory, std::uint16_t tag, std::uin
     });
 }
 
+QStringList write_large_stacks(const QString& folder, int side, int count) {
+    TiffPage page;
+    page.width = side;
+    page.height = side;
+    page.block = 256;
+    page.compression = Compression::deflate;
+    QStringList paths;
+    for (int i = 1; i <= count; ++i) {
+        paths << folder + QStringLiteral("/s%1.tif").arg(i);
+        if (i == 1) {
+            write_tiff(paths.front(), {page});
+        } else if (!QFile::copy(paths.front(), paths.back())) {
+            throw std::runtime_error("cannot copy " + paths.front().toStdString());
+        }
+    }
+    return paths;
+}
+
 void write_plane_tiff(const QString& path, const Plane& plane) {
     TiffPage page;
     page.width = plane.width();

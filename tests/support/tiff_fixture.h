@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "analysis/core/plane.h"
 
@@ -41,6 +42,10 @@ struct TiffPage {
 
 /// Writes the pages in order into one file, little- or big-endian. Throws std::runtime_error.
 void write_tiff(const QString& path, const std::vector<TiffPage>& pages, bool big_endian = false);
+
+/// `count` copies of one side × side 16-bit grey image, small on disk (deflate), as s1.tif, s2.tif,
+/// … in `folder`, in that order: a set of stacks large in memory. Throws std::runtime_error.
+QStringList write_large_stacks(const QString& folder, int side, int count);
 
 /// Writes a plane of values 0 … 1 as an uncompressed 16-bit grey TIFF, each value scaled to
 /// 0 … 65535, rounded with ties to even and clamped. Throws std::runtime_error.
