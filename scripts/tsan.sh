@@ -18,5 +18,5 @@ cd "$root/build-tsan"
 # process start, ThreadSanitizer misses the lock the writer holds and reports races on the dispatch
 # counters, which one mutex guards on both sides.
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure \
-    -R '^(RunFiles|RunMemory|RunThreads|OrderedFor|ParallelFor|ParallelBands|GaussianFilter|Bands/ZoomFromRows|FindDetailWindow|BatchRun)\.' \
+    -R '^(RunFiles|RunMemory|RunThreads|RunPresence|OrderedFor|ParallelFor|ParallelBands|GaussianFilter|Bands/ZoomFromRows|FindDetailWindow|BatchRun)\.' \
     -E '^BatchRun\.TheExecutableRunsWithoutADisplayAndExitsWithTwoOnAUsageError$' "$@"
