@@ -239,10 +239,24 @@ RunView present(RunOutcome outcome, const RunSettings& measured) {
     run.shared_rect = outcome.result.shared_rect;
     run.warnings = std::move(outcome.warnings);
     run.quality_note = std::move(outcome.quality_note);
+    run.notes = std::move(outcome.notes);
     run.detail_reference = detail_reference(run.metrics);
     run.bests = best_values(run.metrics).value_or(BestValues{});
     run.relative = std::any_of(run.metrics.begin(), run.metrics.end(),
                                [](const Metrics& m) { return m.sharpness_is_relative; });
+    run.conclusion = chart_conclusion(run.metrics);
+    return run;
+}
+
+RunView retold(RunView run) {
+    if (run.metrics.empty()) {
+        return run;
+    }
+    // The evaluation reads the measured values only: told again, it gives the same points and
+    // ranks, and its texts in the language now.
+    run.winner_reason = score_all(run.metrics).winner_reason;
+    run.quality_note = assess_all(run.metrics);
+    run.warnings = run_warnings(run.quality_note, run.images, run.notes, run.shared_rect);
     run.conclusion = chart_conclusion(run.metrics);
     return run;
 }

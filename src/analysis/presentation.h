@@ -50,6 +50,7 @@ struct RunView {
     Rect shared_rect;              ///< the window of all images without one of their own
     QStringList warnings;          ///< rich text; the quality note among them when there is one
     QString quality_note;          ///< the evaluation's note on the run, empty when none
+    RunNotes notes;                ///< what the warnings were made of
     double detail_reference = 0.0; ///< the largest detail energy of the run
     BestValues bests;
     bool relative = false; ///< sharpness compared in dB within the run (planets)
@@ -58,6 +59,11 @@ struct RunView {
 
 /// The view of a run measured with `measured`; the records stay as the run left them.
 RunView present(RunOutcome outcome, const RunSettings& measured);
+
+/// The same run told in the current language, without measuring again: verdicts, the winner's
+/// reason, the quality texts, the warnings and the chart's conclusion made anew from the measured
+/// values, as a run in that language gives them.
+RunView retold(RunView run);
 
 /// The same run for new optics, without measuring again: every record's optics fields and absolute
 /// quality anew, and the evaluation's new note in place of the old one among the warnings (the run's

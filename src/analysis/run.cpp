@@ -114,16 +114,8 @@ public:
         outcome.status = RunOutcome::Status::Finished;
         outcome.result.ranking = score_all(metrics_);
         outcome.quality_note = assess_all(metrics_);
-        if (!outcome.quality_note.isEmpty()) {
-            outcome.warnings.append(outcome.quality_note);
-        }
-        outcome.warnings.append(session_warnings(images_));
-        if (!window_note_.isEmpty()) {
-            outcome.warnings.append(window_note_);
-        }
-        if (!errors_.isEmpty()) {
-            outcome.warnings.append(t("warn.skipped") + escaped_errors().join(QStringLiteral(" · ")));
-        }
+        outcome.notes = {errors_, window_given_};
+        outcome.warnings = run_warnings(outcome.quality_note, images_, outcome.notes, *shared);
         report(total_, QString());
         outcome.result.metrics = std::move(metrics_);
         outcome.result.shared_rect = *shared;
@@ -281,12 +273,7 @@ private:
             const Rect& given = *settings_.shared_rect;
             const Rect fitted = given.clipped(images_.front().width(), images_.front().height());
             if (fitted != given) {
-                window_note_ = t("warn.window_clipped", {{"x", given.x},
-                                                         {"y", given.y},
-                                                         {"size", given.size},
-                                                         {"mx", fitted.x},
-                                                         {"my", fitted.y},
-                                                         {"msize", fitted.size}});
+                window_given_ = given;
             }
             return fitted;
         }
@@ -355,15 +342,6 @@ private:
         }
     }
 
-    // The warnings are markup: a file name or reader message must not change it.
-    QStringList escaped_errors() const {
-        QStringList escaped;
-        for (const QString& entry : errors_) {
-            escaped.append(escape_markup(entry));
-        }
-        return escaped;
-    }
-
     RunOutcome failed(const QString& head) const {
         RunOutcome outcome;
         outcome.status = RunOutcome::Status::Failed;
@@ -383,7 +361,7 @@ private:
     std::vector<LoadedImage> images_;
     std::vector<Metrics> metrics_;
     QStringList errors_;
-    QString window_note_; ///< the window given did not fit the reference image
+    std::optional<Rect> window_given_; ///< the window given, when it did not fit the reference image
 };
 
 // C++ gives no stack trace; the exception's type and message name the origin.
@@ -396,6 +374,33 @@ QString describe(const std::exception& error) {
 }
 
 } // namespace
+
+QStringList run_warnings(const QString& quality_note, const std::vector<LoadedImage>& images,
+                         const RunNotes& notes, const Rect& measured_window) {
+    QStringList warnings;
+    if (!quality_note.isEmpty()) {
+        warnings.append(quality_note);
+    }
+    warnings.append(session_warnings(images));
+    if (notes.window_given) {
+        const Rect& given = *notes.window_given;
+        warnings.append(t("warn.window_clipped", {{"x", given.x},
+                                                  {"y", given.y},
+                                                  {"size", given.size},
+                                                  {"mx", measured_window.x},
+                                                  {"my", measured_window.y},
+                                                  {"msize", measured_window.size}}));
+    }
+    if (!notes.skipped.isEmpty()) {
+        // The warnings are markup: a file name or reader message must not change it.
+        QStringList escaped;
+        for (const QString& entry : notes.skipped) {
+            escaped.append(escape_markup(entry));
+        }
+        warnings.append(t("warn.skipped") + escaped.join(QStringLiteral(" · ")));
+    }
+    return warnings;
+}
 
 RunOutcome run_analysis(const RunSettings& settings, const RunProgress& progress,
                         const std::atomic<bool>* cancel) {

@@ -46,6 +46,14 @@ struct RunResult {
     Rect shared_rect;
 };
 
+/// What a finished run's warnings are made of besides its images and records, kept so that they
+/// can be told again in another language.
+struct RunNotes {
+    QStringList skipped; ///< "file name: message" of each file not loaded or measured, plain text
+    std::optional<Rect> window_given; ///< the window given, when it did not fit the reference image
+    bool operator==(const RunNotes&) const = default;
+};
+
 struct RunOutcome {
     enum class Status { Finished, Failed, Cancelled };
     Status status = Status::Cancelled;
@@ -53,6 +61,7 @@ struct RunOutcome {
     RunResult result;                ///< Finished
     QStringList warnings;            ///< Finished: rich-text markup
     QString quality_note;            ///< Finished: the evaluation's note, first of the warnings when set
+    RunNotes notes;                  ///< Finished
     QString failure;                 ///< Failed: plain text
 };
 
@@ -66,6 +75,12 @@ using RunProgress = std::function<void(int done, int total, const QString& name)
 /// `cancel` flag, checked before each load and each measurement, ends it early as Cancelled. Progress
 /// and cancel are called and read only on the calling thread; helper threads of the run are joined
 /// before it returns.
+/// The warnings of a finished run in the current language, in this order: the evaluation's note,
+/// the images' session warnings, the window given that did not fit, and the files skipped. Rich
+/// text, the file names escaped.
+QStringList run_warnings(const QString& quality_note, const std::vector<LoadedImage>& images,
+                         const RunNotes& notes, const Rect& measured_window);
+
 RunOutcome run_analysis(const RunSettings& settings, const RunProgress& progress = {},
                         const std::atomic<bool>* cancel = nullptr);
 

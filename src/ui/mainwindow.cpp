@@ -682,7 +682,7 @@ MainWindow* MainWindow::_change_language(const QString& code) {
 }
 
 CarriedState MainWindow::_carried_state() const {
-    return {comparison_, chart_pane_->mode(), saveGeometry()};
+    return {comparison_, chart_pane_->mode(), saveGeometry(), run_, runs_.running()};
 }
 
 void MainWindow::restore(const CarriedState& state) {
@@ -695,7 +695,20 @@ void MainWindow::restore(const CarriedState& state) {
     comparison_.optics = header_->optics();
     image_pane_->set_align(comparison_.align);
     chart_pane_->set_mode(state.chart);
-    _start_analysis();
+    // The measured values do not depend on the language, only their texts do: the files need not
+    // be there any more, and nothing is measured twice.
+    if (!state.run.metrics.empty()) {
+        run_ = retold(state.run);
+        _refresh_all();
+        warning_->set_messages(run_.warnings);
+        // Optics typed just before the switch had not reached the records yet.
+        if (usable_optics(comparison_.optics) != run_.optics) {
+            _recompute_optics();
+        }
+    }
+    if (state.run_requested || state.run.metrics.empty()) {
+        _start_analysis();
+    }
 }
 
 void MainWindow::_show_about() {

@@ -48,6 +48,10 @@ struct CarriedState {
     Comparison comparison;
     ChartMode chart = ChartMode::Mtf;
     QByteArray geometry;
+    /// The run shown: its images and measured values stay, its texts are told anew.
+    RunView run;
+    /// A run went on, or waited, which the new window asks for again.
+    bool run_requested = false;
 };
 
 class MainWindow final : public QMainWindow {
@@ -85,7 +89,8 @@ public:
     /// returns the new window, or null when `code` is the current language.
     MainWindow* _change_language(const QString& code);
     CarriedState _carried_state() const;
-    /// Takes over the state of a window that this one replaces, and measures its files anew.
+    /// Takes over the state of a window that this one replaces: its run is shown told in the
+    /// current language, without reading a file; a run that went on there is asked for here.
     void restore(const CarriedState& state);
 
     const Comparison& comparison() const { return comparison_; }

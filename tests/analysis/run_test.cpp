@@ -25,6 +25,7 @@
 #include "analysis/core/numeric.h"
 #include "analysis/core/parallel.h"
 #include "analysis/core/zoom.h"
+#include "analysis/presentation.h"
 #include "analysis/run.h"
 #include "base/paths.h"
 #include "child_process.h"
@@ -189,6 +190,54 @@ TEST_F(RunFiles, APlanetRunComparesSharpnessRelatively) {
     }
     EXPECT_GT(*outcome.result.metrics[0].sharpness_db, *outcome.result.metrics[2].sharpness_db);
     EXPECT_EQ(outcome.result.ranking.winner_index, 0);
+}
+
+// A run told again in the other language gives every text as a fresh run in that language: the
+// verdicts, the winner's reason, the quality texts, the warnings and the chart's conclusion.
+TEST_F(RunFiles, ARunToldInTheOtherLanguageReadsAsAFreshRunThere) {
+    const Plane disc = test::plane_from(300, 300, [](int x, int y) {
+        const double r = std::hypot(x - 150.0, y - 150.0);
+        return r < 120.0 ? 0.2 + static_cast<double>(scene()(x, y)) : 0.02;
+    });
+    const struct {
+        const char* name;
+        RunSettings settings;
+    } cases[] = {
+        {"sun, one file skipped, a window beyond the image",
+         [&] {
+             RunSettings s = settings({write("a.tif", blurred(0.8)), write_junk("junk.tif"),
+                                       write("b.tif", blurred(2.4)), write("c.tif", blurred(1.2))});
+             s.shared_rect = Rect{100, 100, 5000};
+             return s;
+         }()},
+        {"planet in dB",
+         settings({write("p1.tif", gaussian_filter(disc, 0.8)), write("p2.tif", gaussian_filter(disc, 2.4))},
+                  Target::Planet)},
+        {"one image", settings({write("single.tif", blurred(0.8))})},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [from, to] : {std::pair{"de", "en"}, std::pair{"en", "de"}}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + from + " → " + to);
+            set_language(from);
+            RunView first = present(run_analysis(c.settings), c.settings);
+            set_language(to);
+            const RunView told = retold(std::move(first));
+            const RunView fresh = present(run_analysis(c.settings), c.settings);
+            ASSERT_EQ(told.metrics.size(), fresh.metrics.size());
+            for (std::size_t i = 0; i < told.metrics.size(); ++i) {
+                EXPECT_EQ(told.metrics[i].verdict, fresh.metrics[i].verdict);
+                EXPECT_EQ(told.metrics[i].verdict_long, fresh.metrics[i].verdict_long);
+                EXPECT_EQ(told.metrics[i].quality_label, fresh.metrics[i].quality_label);
+                EXPECT_EQ(told.metrics[i].quality_text, fresh.metrics[i].quality_text);
+                EXPECT_EQ(told.metrics[i].score, fresh.metrics[i].score);
+            }
+            EXPECT_EQ(told.winner_reason, fresh.winner_reason);
+            EXPECT_EQ(told.quality_note, fresh.quality_note);
+            EXPECT_EQ(told.warnings, fresh.warnings);
+            EXPECT_EQ(told.conclusion, fresh.conclusion);
+        }
+    }
+    set_language("de");
 }
 
 TEST_F(RunFiles, OneImageIsMeasuredButNotRanked) {

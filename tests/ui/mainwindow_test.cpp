@@ -1137,6 +1137,62 @@ TEST_F(MainWindowTest, LanguageSwitchCarriesTheComparisonOverAndMeasuresAgain) {
     EXPECT_TRUE(next.isNull());
 }
 
+// The measured values do not depend on the language: the new window shows the run at once, told
+// in English as a fresh English run tells it, although its files are gone, and measures nothing.
+TEST_F(MainWindowTest, LanguageSwitchKeepsTheMeasuredRunAndTellsItAnew) {
+    const LanguageScope german("de");
+    const QDir dir(folder.path());
+    write_versions(dir, {"a.tif", "b.tif", "c.tif"}, 256);
+    write_text(dir.filePath("junk.tif"), "no TIFF");
+    const QStringList files = {dir.filePath("a.tif"), dir.filePath("junk.tif"), dir.filePath("b.tif"),
+                               dir.filePath("c.tif")};
+    const QPointer<MainWindow> old = start_main_window({});
+    answer_for(*old);
+    old->load_paths(files);
+    ASSERT_TRUE(wait_for_run(*old));
+    ASSERT_EQ(old->run().metrics.size(), 3U);
+    RunView english;
+    {
+        const LanguageScope scope("en");
+        // The junk file has left the comparison with the run; the fresh run reads it again.
+        RunSettings settings = run_settings(old->comparison());
+        settings.paths = files;
+        english = present(run_analysis(settings), settings);
+    }
+    ASSERT_EQ(english.metrics.size(), 3U);
+    for (const QString& file : files) {
+        ASSERT_TRUE(QFile::remove(file));
+    }
+
+    MainWindow* next = old->_change_language("en");
+    ASSERT_NE(next, nullptr);
+    keenstack::testing::delete_later_now();
+    EXPECT_FALSE(next->running());
+    const RunView& shown = next->run();
+    ASSERT_EQ(shown.metrics.size(), 3U);
+    EXPECT_EQ(shown.images.size(), 3U);
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Metrics& m = shown.metrics[i];
+        const Metrics& fresh = english.metrics[i];
+        EXPECT_EQ(m.verdict, fresh.verdict);
+        EXPECT_EQ(m.verdict_long, fresh.verdict_long);
+        EXPECT_EQ(m.quality_label, fresh.quality_label);
+        EXPECT_EQ(m.quality_text, fresh.quality_text);
+        EXPECT_EQ(m.score, fresh.score);
+        EXPECT_EQ(m.is_winner, fresh.is_winner);
+    }
+    EXPECT_EQ(shown.winner_reason, english.winner_reason);
+    EXPECT_EQ(shown.quality_note, english.quality_note);
+    EXPECT_EQ(shown.warnings, english.warnings);
+    EXPECT_EQ(shown.conclusion, english.conclusion);
+    EXPECT_TRUE(shown.warnings.last().startsWith("Skipped: junk.tif: "));
+    EXPECT_TRUE(next->warning_bar()->text().contains("Skipped: junk.tif: "));
+    EXPECT_TRUE(next->table_card()->isVisible());
+    next->close();
+    keenstack::testing::delete_later_now();
+}
+
 TEST_F(MainWindowTest, ChoosingTheCurrentLanguageDoesNothing) {
     const LanguageScope german("de");
     MainWindow window;
