@@ -423,6 +423,13 @@ constexpr TextEntry ENTRIES[] = {
     {"menu.website", {"keenstack.example öffnen", "Open keenstack.example"}},
     {"menu.doc_missing",
      {"<b>{file}</b> konnte nicht geladen werden.", "<b>{file}</b> could not be loaded."}},
+    {"menu.doc_refused_title", {"Dokument nicht angezeigt", "Document not shown"}},
+    {"menu.doc_too_large",
+     {"<b>{file}</b> ist größer als {size} MB und wird nicht angezeigt.",
+      "<b>{file}</b> is larger than {size} MB and is not shown."}},
+    {"menu.doc_no_text",
+     {"<b>{file}</b> ist keine Textdatei und wird nicht angezeigt.",
+      "<b>{file}</b> is no text file and is not shown."}},
 
     // Target profiles and optics fields
     {"header.profile.sun", {"Sonne", "Sun"}},

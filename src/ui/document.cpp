@@ -25,6 +25,9 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace keenstack::ui {
 
 namespace {
@@ -71,23 +74,54 @@ bool is_linkable(const QString& name) {
 } // namespace
 
 QString read_document(const QString& filename) {
-    return read_document(filename, {base_dir(), QDir::currentPath()});
+    return read_document_checked(filename).text;
 }
 
 QString read_document(const QString& filename, const QStringList& folders) {
+    return read_document_checked(filename, folders).text;
+}
+
+DocumentRead read_document_checked(const QString& filename) {
+    return read_document_checked(filename, {base_dir(), QDir::currentPath()});
+}
+
+DocumentRead read_document_checked(const QString& filename, const QStringList& folders) {
     for (const QString& folder : folders) {
-        QFile file(QDir(folder).filePath(filename));
-        // A folder of that name, or a file that cannot be read, leaves the next folder to try.
-        if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        // A folder of that name, a FIFO or a device (which would wait for a writer), or a file that
+        // cannot be read leaves the next folder to try.
+        const QString path = QDir(folder).filePath(filename);
+        const std::optional<struct stat> status = path_status(path);
+        if (!status || !S_ISREG(status->st_mode)) {
             continue;
         }
-        const QByteArray bytes = file.readAll();
+        const auto refused = [&filename](const char* key) {
+            return DocumentRead{
+                {},
+                t(QString::fromLatin1(key), {{QStringLiteral("file"), escape_markup(filename)},
+                                             {QStringLiteral("size"), DOCUMENT_MAX_BYTES >> 20}})};
+        };
+        if (status->st_size > DOCUMENT_MAX_BYTES) {
+            return refused("menu.doc_too_large");
+        }
+        const FileDescriptor fd = open_path(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+        QFile file;
+        if (!fd.valid() || !file.open(fd.get(), QIODevice::ReadOnly)) {
+            continue;
+        }
+        // One byte more than allowed tells a file that has grown since.
+        const QByteArray bytes = file.read(DOCUMENT_MAX_BYTES + 1);
         if (file.error() != QFileDevice::NoError) {
             continue;
         }
+        if (bytes.size() > DOCUMENT_MAX_BYTES) {
+            return refused("menu.doc_too_large");
+        }
+        if (bytes.contains('\0')) {
+            return refused("menu.doc_no_text");
+        }
         QStringDecoder utf8(QStringDecoder::Utf8); // drops a leading byte-order mark
         QString text = utf8.decode(bytes);
-        return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
+        return {text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n'), {}};
     }
     return {};
 }

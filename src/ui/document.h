@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <array>
 #include <vector>
@@ -18,12 +19,25 @@ namespace keenstack::ui {
 /// The documents a link may open inside the window, in lower case.
 inline constexpr std::array<const char*, 3> LINKABLE{"readme.md", "readme_en.md", "license"};
 
+/// Documents larger than this are no manual: read whole, they would hold the window for minutes.
+inline constexpr qint64 DOCUMENT_MAX_BYTES = qint64{4} << 20;
+
+/// A shipped document as read: its text, or why the file found is not shown (rich text).
+struct DocumentRead {
+    QString text;
+    QString refusal; ///< the file is larger than DOCUMENT_MAX_BYTES or holds no text (a NUL byte)
+};
+
 /// The text of the shipped document `filename`, from the program's base directory or else from the
-/// working directory; empty when neither holds it. Line ends become "\n"; bytes that are not UTF-8
-/// become replacement characters.
+/// working directory; empty when neither holds it as a regular file, or when it is refused. Line
+/// ends become "\n"; bytes that are not UTF-8 become replacement characters.
 QString read_document(const QString& filename);
 /// read_document() from the first of `folders` that yields the file.
 QString read_document(const QString& filename, const QStringList& folders);
+/// read_document() with the reason of a refusal.
+DocumentRead read_document_checked(const QString& filename, const QStringList& folders);
+/// The same from the base directory and the working directory.
+DocumentRead read_document_checked(const QString& filename);
 
 /// The anchor name GitHub gives a heading: trimmed, lower case, everything but letters, digits,
 /// "_", "-" and white space removed, each blank turned into "-" ("Erste Schritte!" → "erste-schritte").

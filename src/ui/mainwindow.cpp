@@ -280,12 +280,17 @@ QString MainWindow::_doc_name(const QString& base) {
 }
 
 void MainWindow::_open_doc(const QString& filename, const QString& title) {
-    const QString text = read_document(filename);
-    if (text.isEmpty()) {
+    const DocumentRead document = read_document_checked(filename);
+    if (!document.refusal.isEmpty()) {
+        _info(t("menu.doc_refused_title"), document.refusal, true);
+        return;
+    }
+    if (document.text.isEmpty()) {
         _info(t("menu.doc_missing_title"), t("menu.doc_missing", {{"file", escape_markup(filename)}}));
         return;
     }
-    DocumentWindow window(title.isEmpty() ? filename : title, text, filename.toLower().endsWith(".md"), this);
+    DocumentWindow window(title.isEmpty() ? filename : title, document.text,
+                          filename.toLower().endsWith(".md"), this);
     dialogs_->document(window);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractSpinBox>
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -166,7 +167,7 @@ void Segmented::restyle() {
 
 NumberField::NumberField(const QString& label, const QString& unit, int width, const QString& placeholder,
                          QWidget* parent)
-    : QWidget(parent), edit_(new QLineEdit) {
+    : QWidget(parent), edit_(new QLineEdit), width_(width) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -205,11 +206,19 @@ std::optional<double> NumberField::value() const {
 }
 
 void NumberField::set_value(std::optional<double> value) {
+    edit_->setFixedWidth(width_);
     if (!value) {
         edit_->clear();
         return;
     }
-    edit_->setText(num_general(*value));
+    const QString text = num_general(*value);
+    edit_->setText(text);
+    // A value longer than the field widens it: cut off at the start, "1e-300" would read "-300".
+    // What the style puts around the text is what the size hint adds to its seventeen "x".
+    edit_->ensurePolished();
+    const QFontMetrics metrics(edit_->font());
+    const int around = edit_->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    edit_->setFixedWidth(std::max(width_, metrics.horizontalAdvance(text) + around));
 }
 
 void NumberField::set_missing(bool missing) {

@@ -132,7 +132,8 @@ public:
 
     /// The entry as a number greater than zero ("," reads as "."); absent for anything else.
     std::optional<double> value() const;
-    /// Shows `value` with up to 6 significant digits (decimal comma in German); absent clears.
+    /// Shows `value` with up to 6 significant digits (decimal comma in German), the field widened
+    /// where the text needs more room, so that it is seen in full; absent clears.
     void set_value(std::optional<double> value);
     /// Marks the entry as a value the program still needs; stays until cleared here.
     void set_missing(bool missing);
@@ -144,6 +145,7 @@ signals:
 
 private:
     QLineEdit* edit_;
+    int width_; ///< of the entry, unless a value needs more
 };
 
 /// The translucent frame around a part of the window, with an optional head row.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -278,6 +280,37 @@ TEST_F(ReadDocument, EmptyFileReadsAsEmpty) {
     write_file(base_.filePath("README.md"), "");
     write_file(work_.filePath("README.md"), "work");
     EXPECT_EQ(read_document("README.md", folders()), "");
+}
+
+// A document the window cannot sensibly show is refused with the reason, without reading it
+// whole; one that is no regular file is not even opened, which could wait for ever.
+TEST_F(ReadDocument, ALargeBinaryOrSpecialFileIsRefusedOrSkipped) {
+    const LanguageScope english("en");
+    ASSERT_EQ(mkfifo(QFile::encodeName(base_.filePath("LICENSE")).constData(), 0600), 0);
+    write_file(work_.filePath("LICENSE"), "licence");
+    EXPECT_EQ(read_document("LICENSE", folders()), "licence");
+
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString refusal;
+    } cases[] = {
+        {"as large as allowed", QByteArray(DOCUMENT_MAX_BYTES, 'x'), QString()},
+        {"a byte more", QByteArray(DOCUMENT_MAX_BYTES + 1, 'x'),
+         "<b>README.md</b> is larger than 4 MB and is not shown."},
+        {"a binary file",
+         QByteArray("\x7f"
+                    "ELF\x02\x01\x01\0\0\0",
+                    10),
+         "<b>README.md</b> is no text file and is not shown."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(base_.filePath("README.md"), c.bytes);
+        const DocumentRead read = read_document_checked("README.md", folders());
+        EXPECT_EQ(read.refusal, c.refusal);
+        EXPECT_EQ(read.text.size(), c.refusal.isEmpty() ? c.bytes.size() : 0);
+    }
 }
 
 TEST(DocumentWindow, Screenshots) {

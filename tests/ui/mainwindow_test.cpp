@@ -601,6 +601,40 @@ TEST_F(MainWindowTest, ViewerKeysZoomPanCompareAndPageKeysStepWhileZoomed) {
     EXPECT_EQ(view.zoom_level(), zoom);
 }
 
+// Memory that is not there for the run of a drawn window costs neither the results shown nor the
+// drawn window: the box says why, and the window stays the user's for the next run.
+TEST_F(MainWindowTest, ADrawnWindowWhoseRunFindsTooLittleMemoryKeepsResultsAndWindow) {
+    int runs = 0;
+    MainWindow window(
+        [&runs](const RunSettings& settings, const RunProgress& progress, const std::atomic<bool>* cancel) {
+            RunSettings limited = settings;
+            // From the second run on no image fits.
+            if (++runs > 1) {
+                limited.memory_limit = 1;
+            }
+            return run_analysis(limited, progress, cancel);
+        });
+    const auto log = answer_for(window);
+    run_versions(window, folder.path(), {"a.tif", "b.tif"});
+    const std::vector<Metrics> before = window.run().metrics;
+
+    const Rect drawn{40, 48, 128};
+    emit window.image_pane()->image_view()->rect_drawn(drawn);
+    ASSERT_TRUE(wait_for_run(window));
+    ASSERT_EQ(log->messages.size(), 1U);
+    EXPECT_EQ(log->messages[0].title, t("dialog.failed_title"));
+    QTextDocument shown;
+    shown.setHtml(log->messages[0].informative);
+    EXPECT_TRUE(shown.toPlainText().contains(
+        QString::fromUtf8("a.tif: TIFF konnte nicht gelesen werden (Bild zu groß")))
+        << shown.toPlainText().toStdString();
+    ASSERT_EQ(window.run().metrics.size(), before.size());
+    EXPECT_EQ(window.run().metrics[0].rect, before[0].rect);
+    EXPECT_EQ(window.comparison().shared_rect, drawn);
+    EXPECT_FALSE(window.comparison().rect_is_auto);
+    EXPECT_EQ(window.comparison().paths.size(), 2);
+}
+
 TEST_F(MainWindowTest, ADrawnWindowIsMeasuredAndResetReturnsToTheAutomaticOne) {
     MainWindow window;
     const auto log = answer_for(window);

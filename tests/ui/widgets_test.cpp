@@ -116,6 +116,44 @@ TEST(NumberField, SetValueWritesSixSignificantDigitsInTheLanguagesNotation) {
     }
 }
 
+// Drawn in the program's style, a value too long for the field is seen whole: the field widens
+// for it, and narrows again for a short one. Cut off at its start, 1e-300 would read "-300".
+TEST(NumberField, AValueTooLongForTheFieldIsShownWhole) {
+    const StyledApp styled;
+    const LanguageScope english("en");
+    QWidget* stage = make_stage(400);
+    auto* field = new NumberField(QStringLiteral("Pixel"), QStringLiteral("µm"), 58);
+    stage->layout()->addWidget(field);
+    stage->show();
+    // The columns in which the entry draws its text: bright pixels on the dark ground.
+    const auto inked = [field] {
+        const QImage image = field->edit()->grab().toImage();
+        int first = image.width();
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = 0; y < image.height(); ++y) {
+                if (qGray(image.pixel(x, y)) > 150) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        }
+        return last - first + 1;
+    };
+    for (const double value : {1e-300, 1.23456789e-300, 2.9}) {
+        SCOPED_TRACE(value);
+        field->set_value(value);
+        QApplication::processEvents();
+        const int text = field->edit()->fontMetrics().horizontalAdvance(field->edit()->text());
+        EXPECT_NEAR(inked(), text, 3) << field->edit()->text().toStdString();
+        EXPECT_EQ(field->edit()->width() == 58, value == 2.9);
+        EXPECT_EQ(*field->value(), QString::number(value, 'g', 6).toDouble());
+    }
+    field->set_value(1.23456789e-300);
+    shoot(*stage, QStringLiteral("number_field_long_en"));
+    delete stage;
+}
+
 TEST(NumberField, ChangedFollowsEveryChangeOfTheText) {
     NumberField field(QStringLiteral("Brennweite"), QStringLiteral("mm"));
     const QSignalSpy spy(&field, &NumberField::changed);
