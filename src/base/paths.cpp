@@ -126,6 +126,17 @@ QString path_from_bytes(const QByteArray& bytes) {
     return text + QString::fromUtf8(bytes.constData() + run, i - run);
 }
 
+QString path_from_url(const QUrl& url) {
+    if (!url.isLocalFile()) {
+        return {};
+    }
+    // A path on another host has no bytes of this system.
+    if (!url.host().isEmpty()) {
+        return url.toLocalFile();
+    }
+    return path_from_bytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
 QString shown_path(const QString& path) {
     if (!has_surrogates(path)) {
         return path;

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -24,6 +25,10 @@ QByteArray path_bytes(const QString& path);
 /// each byte that is no part of valid UTF-8 kept as the lone surrogate U+DC00 + byte, so that
 /// path_bytes gives the very bytes back.
 QString path_from_bytes(const QByteArray& bytes);
+
+/// The local path of a file URL (as a drop hands it over), its bytes kept as path_from_bytes keeps
+/// them; empty for a URL of anything but a local file.
+QString path_from_url(const QUrl& url);
 
 /// The path as the user is shown it: each byte that path_from_bytes kept as U+FFFD.
 QString shown_path(const QString& path);

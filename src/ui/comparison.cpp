@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ui/comparison.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "base/paths.h"
 
 #include <algorithm>
 
@@ -12,17 +11,13 @@ namespace {
 
 /// The TIFF files directly inside `folder`, by name in code-point order.
 QStringList tiffs_in(const QString& folder) {
-    QStringList names;
-    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
-        if (is_tiff_name(entry.fileName())) {
-            names.append(entry.fileName());
-        }
-    }
+    QStringList names = files_in_folder(folder).value_or(QStringList());
+    names.removeIf([](const QString& name) { return !is_tiff_name(name); });
     // QString's operator< compares UTF-16 code units, not the locale's collation.
     std::sort(names.begin(), names.end());
     QStringList paths;
     for (const QString& name : names) {
-        paths.append(QDir(folder).filePath(name));
+        paths.append(folder.endsWith(u'/') ? folder + name : folder + u'/' + name);
     }
     return paths;
 }
@@ -42,7 +37,8 @@ Dropped sort_dropped(const QStringList& local_paths) {
         }
         if (path.toLower().endsWith(QLatin1String(".as3"))) {
             dropped.logs.append(path);
-        } else if (QFileInfo(path).isDir()) {
+        } else if (const std::optional<struct stat> status = path_status(path);
+                   status && S_ISDIR(status->st_mode)) {
             dropped.tiffs += tiffs_in(path);
         } else if (is_tiff_name(path)) {
             dropped.tiffs.append(path);

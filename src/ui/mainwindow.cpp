@@ -4,6 +4,7 @@
 #include "analysis/as3.h"
 #include "base/identity.h"
 #include "base/palette.h"
+#include "base/paths.h"
 #include "export/csv.h"
 #include "export/report.h"
 #include "export/save.h"
@@ -331,7 +332,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
     dropzone_->set_hover(false);
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls()) {
-        paths.append(url.toLocalFile());
+        paths.append(path_from_url(url));
     }
     const Dropped dropped = sort_dropped(paths);
     event->acceptProposedAction();

@@ -89,6 +89,21 @@ TEST(PathBytes, EveryByteSequenceComesBackAsItWasAndShowsItsUndecodableBytesAsRe
     EXPECT_EQ(path_bytes(QString(QChar(0xD800))), "\xef\xbf\xbd");
 }
 
+TEST(PathFromUrl, KeepsTheBytesOfADroppedFilesUrl) {
+    const struct {
+        const char* url;
+        QByteArray bytes;
+    } cases[] = {
+        {"file:///tmp/latin1_%E4.tif", "/tmp/latin1_\xe4.tif"},
+        {"file:///tmp/M%C3%A4rz%20a.tif", "/tmp/M\xc3\xa4rz a.tif"},
+        {"https://example.org/a.tif", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(path_bytes(path_from_url(QUrl::fromEncoded(c.url))), c.bytes);
+    }
+}
+
 TEST(OpenPath, OpensNamesThatAreNoUtf8AndPathsLongerThanOneCallTakes) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -5,6 +5,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/paths.h"
+
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -255,6 +260,19 @@ TEST(ComparisonRules, ADropGivesTiffsInFolderOrderAndLogsAndLeavesTheRestOut) {
     EXPECT_EQ(dropped.tiffs, (QStringList{"/elsewhere/one.TIFF", dir.filePath("A.TIF"), dir.filePath("b.tif"),
                                           dir.filePath("x.tiff")}));
     EXPECT_EQ(dropped.logs, QStringList{"/elsewhere/run.AS3"});
+}
+
+// A dropped folder holding a name that is no UTF-8 gives that file under its own bytes.
+TEST(ComparisonRules, ADroppedFolderKeepsTheBytesOfItsNames) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray odd = QFile::encodeName(folder.path()) + "/latin1_\xe4.tif";
+    const int fd = ::open(odd.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const QStringList tiffs = sort_dropped({folder.path()}).tiffs;
+    ASSERT_EQ(tiffs.size(), 1);
+    EXPECT_EQ(path_bytes(tiffs[0]), odd);
 }
 
 } // namespace
