@@ -2,6 +2,7 @@
 #include "ui/table.h"
 
 #include "analysis/presentation.h"
+#include "base/paths.h"
 #include "i18n/i18n.h"
 #include "ui/imageview.h"
 #include "ui/theme.h"
@@ -151,7 +152,8 @@ CellLook as3_look(const Metrics& m) {
     if (!m.as3_quality) {
         return {t(QStringLiteral("table.load_as3")), C.BLUE_HI, 12, 0, t(QStringLiteral("col.as3_none"))};
     }
-    const QString file = m.as3_path.isEmpty() ? QStringLiteral("?") : QFileInfo(m.as3_path).fileName();
+    const QString file =
+        m.as3_path.isEmpty() ? QStringLiteral("?") : shown_path(QFileInfo(m.as3_path).fileName());
     // The tip is markup; the file name in it stays text.
     return {as3_text(m.as3_quality, 1), C.TX_2, 13, 0,
             t(QStringLiteral("col.as3_from"),
@@ -411,7 +413,7 @@ void ResultRow::set_data(const Metrics& metrics, const QPixmap& thumb, double de
     name_->ensurePolished();
     const QFontMetrics metrics_of_name(name_->font());
     name_->setText(metrics_of_name.elidedText(metrics.name, Qt::ElideMiddle, NAME_TEXT_WIDTH));
-    name_->setToolTip(Qt::convertFromPlainText(metrics.name + QLatin1Char('\n') + metrics.path));
+    name_->setToolTip(Qt::convertFromPlainText(metrics.name + QLatin1Char('\n') + shown_path(metrics.path)));
     subtitle_->setText(metrics_of_name.elidedText(subtitle, Qt::ElideRight, NAME_TEXT_WIDTH));
     subtitle_->setToolTip(Qt::convertFromPlainText(subtitle));
     if (!thumb.isNull()) {
